@@ -1,0 +1,11 @@
+// The main of every deliverable. Its build defines which tool it is:
+// TOOL_DIRECTION (VirtualToFile or FileToVirtual), TOOL_NAME and PLATFORM_WORD.
+#include "../platform/platform.h"
+
+#if !defined(TOOL_DIRECTION) || !defined(TOOL_NAME) || !defined(PLATFORM_WORD)
+#error "a deliverable defines TOOL_DIRECTION, TOOL_NAME and PLATFORM_WORD"
+#endif
+
+static const ToolSettings tool = {TOOL_DIRECTION, TOOL_NAME, PLATFORM_WORD, __DATE__, __TIME__};
+
+int main(int argc, char** argv) { return platform_run(tool, argc, argv); }

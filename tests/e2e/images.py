@@ -1,0 +1,114 @@
+"""The end-to-end case table and the small images it runs on.
+
+The table (cases.json) is shared by every runner: the native one here, and the
+ones that run the Windows and DOS programs. Each runner writes the images into
+a folder of its own, runs every case there and compares standard output after
+the banner byte for byte (line ends aside) and the exit status.
+
+Image files use 8.3 names so the DOS programs can open them.
+"""
+import json
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BANNER_LINES = 4  # name and version, author, platform and build date, empty line
+
+
+def load_table():
+    with open(os.path.join(HERE, "cases.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def text_bytes(text):
+    """Strings in the table stand for bytes 0-255 (JSON escapes for the rest)."""
+    return text.encode("latin-1")
+
+
+def section_header(name, virtual_size, virtual_address, raw_size, raw_pointer):
+    name = text_bytes(name).ljust(8, b"\0")
+    assert len(name) == 8
+    fields = [int(v, 16) for v in (virtual_size, virtual_address, raw_size, raw_pointer)]
+    # The unexamined fields are filled so that a reader that strays into them shows.
+    return name + struct.pack("<4I", *fields) + b"\x7f" * 16
+
+
+def build_image(spec):
+    """Bytes of one image from its description in the table."""
+    if "raw" in spec:
+        data = text_bytes(spec["raw"])
+    else:
+        lfanew = int(spec.get("lfanew", "80"), 16)
+        optional_size = int(spec.get("optsize", "E0"), 16)
+        sections = spec.get("sections", [])
+        count = int(spec.get("count", str(len(sections))))
+        dos = bytearray(64)
+        dos[0:2] = text_bytes(spec.get("magic", "MZ"))
+        dos[60:64] = struct.pack("<I", lfanew)
+        pe = bytes.fromhex(spec.get("signature", "50450000"))
+        pe += struct.pack("<HHIIIHH", 0x14C, count, 0, 0, 0, optional_size, 0x102)
+        data = bytearray(dos)
+        if 64 <= lfanew < (1 << 31):
+            data = data.ljust(lfanew, b"\0")
+            data[lfanew:lfanew + 24] = pe
+            data = data.ljust(lfanew + 24 + optional_size, b"\xaa")
+            data += b"".join(section_header(*s) for s in sections)
+        data = bytes(data)
+    if "length" in spec:
+        data = data[:spec["length"]].ljust(spec["length"], b"\0")
+    return data
+
+
+def write_fixtures(table, folder):
+    os.makedirs(folder, exist_ok=True)
+    for name, spec in table["images"].items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(build_image(spec))
+    for name in table.get("folders", []):
+        os.makedirs(os.path.join(folder, name), exist_ok=True)
+
+
+def expected_output(case):
+    """Standard output after the banner, with LF line ends."""
+    return b"".join(text_bytes(line) + b"\n" for line in case["stdout"])
+
+
+def split_banner(output):
+    """Normalises line ends to LF and splits off the banner's four lines."""
+    output = output.replace(b"\r\n", b"\n")
+    lines = output.split(b"\n", BANNER_LINES)
+    banner = lines[:BANNER_LINES]
+    rest = lines[BANNER_LINES] if len(lines) > BANNER_LINES else b""
+    return banner, rest
+
+
+def check_banner(banner, tool, platform_word):
+    name = {"ostrel": b"Ostrel", "marrick": b"Marrick"}[tool]
+    problems = []
+    if len(banner) < BANNER_LINES:
+        return ["banner has fewer than four lines"]
+    if banner[0] != name + b" v0.1":
+        problems.append("first banner line %r" % banner[0])
+    if banner[1] != b"By Pellam.":
+        problems.append("second banner line %r" % banner[1])
+    import re
+    if not re.fullmatch(rb"%s Build Date:[A-Z][a-z]{2} [ 123]\d \d{4} \d\d:\d\d:\d\d GMT\+01:00"
+                        % re.escape(platform_word.encode()), banner[2]):
+        problems.append("third banner line %r" % banner[2])
+    if banner[3] != b"":
+        problems.append("fourth banner line is not empty")
+    return problems
+
+
+def check_case(case, status, output, platform_word):
+    """Problems with one run, as a list of sentences; empty when it passed."""
+    banner, rest = split_banner(output)
+    problems = check_banner(banner, case["tool"], platform_word)
+    if status != case["status"]:
+        problems.append("status %d, expected %d" % (status, case["status"]))
+    want = expected_output(case)
+    if rest != want:
+        problems.append("output %r, expected %r" % (rest, want))
+    return problems

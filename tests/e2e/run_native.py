@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Runs the native ostrel and marrick on the shared case table, plus the checks
+that only the native build can make: the whole banner of a build with a pinned
+date, caret notation on a real terminal, and a long listing cut short."""
+import argparse
+import os
+import pty
+import select
+import subprocess
+import sys
+
+import images
+
+PINNED_BANNER = (b"%s v0.1\nBy Pellam.\nLinux Build Date:Nov  7 2026 16:30:02 GMT+01:00\n\n")
+
+
+def run(tool, args, cwd):
+    done = subprocess.run([tool] + args, cwd=cwd, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+    return done.returncode, done.stdout, done.stderr
+
+
+def run_on_terminal(tool, args, cwd):
+    """Runs with the standard output on a pseudo-terminal; returns status and output."""
+    master, slave = pty.openpty()
+    process = subprocess.Popen([tool] + args, cwd=cwd, stdin=subprocess.DEVNULL,
+                               stdout=slave, stderr=subprocess.DEVNULL)
+    os.close(slave)
+    output = b""
+    while True:
+        ready, _, _ = select.select([master], [], [], 10)
+        if not ready:
+            break
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the slave side closed
+            break
+        if not chunk:
+            break
+        output += chunk
+    os.close(master)
+    return process.wait(timeout=10), output.replace(b"\r\n", b"\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ostrel", required=True)
+    parser.add_argument("--marrick", required=True)
+    parser.add_argument("--pinned-ostrel", help="an ostrel built with SOURCE_DATE_EPOCH=1794069002")
+    parser.add_argument("--work", required=True)
+    options = parser.parse_args()
+    tools = {"ostrel": os.path.abspath(options.ostrel), "marrick": os.path.abspath(options.marrick)}
+
+    table = images.load_table()
+    images.write_fixtures(table, options.work)
+    passed = failed = 0
+
+    def report(name, problems):
+        nonlocal passed, failed
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (name, "; ".join(problems)))
+        else:
+            passed += 1
+            print("ok   %s" % name)
+
+    for case in table["cases"]:
+        status, output, errors = run(tools[case["tool"]], case["args"], options.work)
+        problems = images.check_case(case, status, output, "Linux")
+        if errors:
+            problems.append("wrote to standard error: %r" % errors)
+        report(case["id"], problems)
+
+    if options.pinned_ostrel:
+        status, output, _ = run(os.path.abspath(options.pinned_ostrel), [], options.work)
+        want = PINNED_BANNER % b"Ostrel" + b"No filename specified.\n"
+        report("pinned-banner", [] if (status, output) == (2, want)
+               else ["got %d %r" % (status, output)])
+
+    # On a terminal, control bytes of names are shown in caret notation.
+    status, output = run_on_terminal(tools["ostrel"], ["names.exe"], options.work)
+    _, rest = images.split_banner(output)
+    want = b"400-40F Size:10 ABCDEFGH\n600-60F Size:10 \n800-80F Size:10 ^[[2J^?\xff\n"
+    report("terminal-carets-list", [] if (status, rest) == (0, want)
+           else ["got %d %r" % (status, rest)])
+    status, output = run_on_terminal(tools["marrick"], ["names.exe", "801"], options.work)
+    _, rest = images.split_banner(output)
+    report("terminal-carets-lookup", [] if (status, rest) == (0, b"3001 in ^[[2J^?\xff\n")
+           else ["got %d %r" % (status, rest)])
+
+    # A long listing that ends in a fault reaches the pipe whole and in order.
+    long_image = os.path.join(options.work, "long.exe")
+    spec = {"count": "65535", "sections": [["s%d" % (i % 10), "10", "1000", "10", "%X" % i]
+                                           for i in range(40000)]}
+    with open(long_image, "wb") as f:
+        f.write(images.build_image(spec))
+    status, output, _ = run(tools["ostrel"], ["long.exe"], options.work)
+    _, rest = images.split_banner(output)
+    want = b"".join(b"%X-%X Size:10 s%d\n" % (i, i + 15, i % 10) for i in range(40000))
+    want += b"The file is cutoff in section 40000.\n"
+    report("long-listing-cut", [] if (status, rest) == (10, want)
+           else ["status %d, %d bytes, expected %d" % (status, len(rest), len(want))])
+
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

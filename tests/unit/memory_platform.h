@@ -1,0 +1,158 @@
+// An in-memory file and a captured standard output for running the translator
+// in tests. The file is sparse: chunks of bytes at offsets, zeros between them.
+#ifndef TESTS_MEMORY_PLATFORM_H
+#define TESTS_MEMORY_PLATFORM_H
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "translator/translator.h"
+
+struct MemoryFile {
+    std::map<uint64_t, std::string> chunks;
+    uint64_t length = 0;
+
+    void put(uint64_t offset, const std::string& bytes) {
+        chunks[offset] = bytes;
+        if (offset + bytes.size() > length) length = offset + bytes.size();
+    }
+    char at(uint64_t offset) const {
+        auto it = chunks.upper_bound(offset);
+        if (it == chunks.begin()) return 0;
+        --it;
+        uint64_t inside = offset - it->first;
+        return inside < it->second.size() ? it->second[inside] : 0;
+    }
+};
+
+struct MemoryPlatform {
+    MemoryFile file;
+    std::string expected_name;       // the name that opens; any other fails
+    bool terminal = false;
+    std::string line_end = "\n";
+    int64_t position = 0;
+    uint64_t furthest_read = 0;      // one past the last byte any read delivered
+    int reads = 0;
+    std::string output;
+
+    PlatformServices services() {
+        return {this, open, read, seek, write, line_end.c_str(), terminal};
+    }
+
+    static MemoryPlatform& self(void* context) { return *static_cast<MemoryPlatform*>(context); }
+    static bool open(void* context, const char* name) {
+        return self(context).expected_name == name;
+    }
+    static uint16_t read(void* context, void* buffer, uint16_t count) {
+        MemoryPlatform& p = self(context);
+        ++p.reads;
+        uint16_t delivered = 0;
+        while (delivered < count && static_cast<uint64_t>(p.position) < p.file.length) {
+            static_cast<char*>(buffer)[delivered++] = p.file.at(static_cast<uint64_t>(p.position++));
+        }
+        if (delivered > 0 && static_cast<uint64_t>(p.position) > p.furthest_read)
+            p.furthest_read = static_cast<uint64_t>(p.position);
+        return delivered;
+    }
+    static bool seek(void* context, int32_t offset, SeekOrigin origin) {
+        MemoryPlatform& p = self(context);
+        int64_t target = origin == SeekFromStart ? offset : p.position + offset;
+        if (target < 0 || target > 0x7FFFFFFF) return false;
+        p.position = target;
+        return true;
+    }
+    static void write(void* context, const char* text, uint16_t length) {
+        self(context).output.append(text, length);
+    }
+};
+
+// Little-endian field writers for building images.
+inline std::string le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+inline std::string le32(uint32_t v) {
+    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
+                       char(v >> 24)};
+}
+
+struct Section {
+    std::string name;  // up to 8 bytes, NUL-padded
+    uint32_t virtual_size, virtual_address, raw_size, raw_pointer;
+};
+
+inline std::string section_header(const Section& s) {
+    std::string name = s.name;
+    name.resize(8, '\0');
+    return name + le32(s.virtual_size) + le32(s.virtual_address) + le32(s.raw_size) +
+           le32(s.raw_pointer) + std::string(16, '\x7F');  // unexamined fields, never zero
+}
+
+// A PE image: DOS header, PE header at lfanew, an optional header of
+// optional_size bytes, then the section table.
+struct Image {
+    uint32_t lfanew = 0x80;
+    uint16_t optional_size = 0xE0;
+    std::vector<Section> sections;
+    int section_count = -1;  // NumberOfSections if not the number of sections given
+
+    uint64_t table_offset() const { return uint64_t{lfanew} + 24 + optional_size; }
+
+    MemoryFile file() const {
+        MemoryFile f;
+        std::string dos(64, '\0');
+        dos[0] = 'M';
+        dos[1] = 'Z';
+        std::memcpy(&dos[60], le32(lfanew).data(), 4);
+        f.put(0, dos);
+        uint16_t count = section_count >= 0 ? uint16_t(section_count) : uint16_t(sections.size());
+        std::string pe = std::string("PE\0\0", 4) + le16(0x14C) + le16(count) + le32(0) +
+                         le32(0) + le32(0) + le16(optional_size) + le16(0x102);
+        f.put(lfanew, pe + std::string(optional_size, '\xAA'));
+        std::string table;
+        for (const Section& s : sections) table += section_header(s);
+        f.put(table_offset(), table);
+        return f;
+    }
+};
+
+struct RunResult {
+    int status;
+    std::string output;  // everything after the banner
+    std::string whole;   // everything
+    uint64_t furthest_read;
+};
+
+inline const ToolSettings& settings(TranslationDirection d) {
+    static const ToolSettings ostrel = {VirtualToFile, "Ostrel", "Test", "Nov  7 2026", "16:30:02"};
+    static const ToolSettings marrick = {FileToVirtual, "Marrick", "Test", "Nov  7 2026", "16:30:02"};
+    return d == VirtualToFile ? ostrel : marrick;
+}
+
+inline std::string banner(TranslationDirection d) {
+    return std::string(d == VirtualToFile ? "Ostrel" : "Marrick") +
+           " v0.1\nBy Pellam.\nTest Build Date:Nov  7 2026 16:30:02 GMT+01:00\n\n";
+}
+
+inline RunResult run_tool(TranslationDirection d, MemoryPlatform& platform,
+                    std::vector<const char*> args) {
+    args.insert(args.begin(), "tool");
+    PlatformServices io = platform.services();
+    int status = translator_main(settings(d), io, int(args.size()), args.data());
+    std::string rest = platform.output;
+    std::string head = banner(d);
+    if (rest.compare(0, head.size(), head) == 0) rest.erase(0, head.size());
+    return {status, rest, platform.output, platform.furthest_read};
+}
+
+inline RunResult run_tool(TranslationDirection d, const MemoryFile& file,
+                    std::vector<const char*> args) {
+    MemoryPlatform platform;
+    platform.file = file;
+    platform.expected_name = "image.exe";
+    args.insert(args.begin(), "image.exe");
+    return run_tool(d, platform, args);
+}
+
+#endif

@@ -1,0 +1,37 @@
+// Number formatting of the output.
+#include <gtest/gtest.h>
+
+#include "memory_platform.h"
+
+namespace {
+
+std::string hex(Address value) {
+    MemoryPlatform p;
+    put_hex(p.services(), value);
+    return p.output;
+}
+
+std::string decimal(Count value) {
+    MemoryPlatform p;
+    put_decimal(p.services(), value);
+    return p.output;
+}
+
+TEST(Output, HexIsUppercaseWithoutPrefixOrLeadingZeros) {
+    EXPECT_EQ(hex(0), "0");
+    EXPECT_EQ(hex(0xA), "A");
+    EXPECT_EQ(hex(0x10), "10");
+    EXPECT_EQ(hex(0xABCDEF01), "ABCDEF01");
+    EXPECT_EQ(hex(0xFFFFFFFF), "FFFFFFFF");
+    EXPECT_EQ(hex(0x80000000), "80000000");
+}
+
+TEST(Output, DecimalCoversTheWholeUnsignedCount) {
+    EXPECT_EQ(decimal(0), "0");
+    EXPECT_EQ(decimal(9), "9");
+    EXPECT_EQ(decimal(10), "10");
+    EXPECT_EQ(decimal(32768), "32768");
+    EXPECT_EQ(decimal(65535), "65535");
+}
+
+}  // namespace

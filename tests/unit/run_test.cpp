@@ -1,0 +1,267 @@
+// The run as a whole: banner, command line, header walk, faults and listing.
+#include <gtest/gtest.h>
+
+#include "memory_platform.h"
+
+namespace {
+
+const Section text = {".text", 0x200, 0x1000, 0x200, 0x400};
+const Section data = {".data", 0x80, 0x2000, 0x200, 0x600};
+const Section bss = {".bss", 0x100, 0x3000, 0, 0};
+
+Image sample() {
+    Image image;
+    image.sections = {text, data, bss};
+    return image;
+}
+
+TEST(Banner, OpensEveryRunEvenWithoutArguments) {
+    MemoryPlatform platform;
+    RunResult run = run_tool(VirtualToFile, platform, {});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.whole,
+              "Ostrel v0.1\nBy Pellam.\nTest Build Date:Nov  7 2026 16:30:02 GMT+01:00\n\n"
+              "No filename specified.\n");
+}
+
+TEST(Banner, NamesTheToolAndUsesThePlatformLineEnd) {
+    MemoryPlatform platform;
+    platform.line_end = "\r\n";
+    RunResult run = run_tool(FileToVirtual, platform, {});
+    EXPECT_EQ(run.whole,
+              "Marrick v0.1\r\nBy Pellam.\r\nTest Build Date:Nov  7 2026 16:30:02 GMT+01:00\r\n"
+              "\r\nNo filename specified.\r\n");
+}
+
+TEST(Open, FailureNamesTheFileAsGiven) {
+    MemoryPlatform platform;
+    platform.expected_name = "other.exe";
+    RunResult run = run_tool(VirtualToFile, platform, {"C:\\dir\\some file.exe", "1000"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, "Can't open the file C:\\dir\\some file.exe.\n");
+}
+
+// Each fault of the header walk, with its one message and status.
+struct FaultCase {
+    const char* label;
+    MemoryFile (*make)();
+    int status;
+    const char* message;
+};
+
+MemoryFile with_dos_bytes(std::string bytes) {
+    MemoryFile f;
+    f.put(0, bytes);
+    return f;
+}
+
+MemoryFile mz64(uint32_t lfanew) {
+    std::string dos(64, '\0');
+    dos[0] = 'M';
+    dos[1] = 'Z';
+    std::memcpy(&dos[60], le32(lfanew).data(), 4);
+    return with_dos_bytes(dos);
+}
+
+const FaultCase fault_cases[] = {
+    {"empty file", [] { return MemoryFile{}; }, 4, "The file is too small.\n"},
+    {"63 bytes", [] { return with_dos_bytes("MZ" + std::string(61, '\0')); }, 4,
+     "The file is too small.\n"},
+    {"ZM instead of MZ", [] { return with_dos_bytes("ZM" + std::string(62, '\0')); }, 5,
+     "No MZ header found, this is not a executable.\n"},
+    {"M only", [] { return with_dos_bytes("MX" + std::string(62, '\0')); }, 5,
+     "No MZ header found, this is not a executable.\n"},
+    {"lfanew 0x80000000", [] { return mz64(0x80000000u); }, 6,
+     "Error during seek to PE header.\n"},
+    {"lfanew 0xFFFFFFFF", [] { return mz64(0xFFFFFFFFu); }, 6,
+     "Error during seek to PE header.\n"},
+    {"64 bytes, lfanew at the end", [] { return mz64(64); }, 7,
+     "The file is cutoff before the first part of the PE header.\n"},
+    {"lfanew far past the end", [] { return mz64(0x7FFFFFFF); }, 7,
+     "The file is cutoff before the first part of the PE header.\n"},
+    {"23 bytes at lfanew",
+     [] {
+         MemoryFile f = mz64(64);
+         f.put(64, std::string("PE\0\0", 4) + std::string(19, '\0'));
+         return f;
+     },
+     7, "The file is cutoff before the first part of the PE header.\n"},
+    {"lfanew 0 reads the DOS header", [] { return mz64(0); }, 8,
+     "No PE header found, this is not a PE executable.\n"},
+    {"lfanew inside the DOS header", [] { return mz64(2); }, 8,
+     "No PE header found, this is not a PE executable.\n"},
+    {"PE without the two NULs",
+     [] {
+         MemoryFile f = mz64(64);
+         f.put(64, std::string("PE\0X", 4) + std::string(20, '\0'));
+         return f;
+     },
+     8, "No PE header found, this is not a PE executable.\n"},
+    {"optional header passes 0x7FFFFFFF",
+     [] {
+         Image image = sample();
+         image.lfanew = 0x7FFFFFFFu - 24 - 0xE0 + 1;
+         return image.file();
+     },
+     9, "Error during seek to section table.\n"},
+    {"no section header at all",
+     [] {
+         Image image = sample();
+         MemoryFile f = image.file();
+         f.length = image.table_offset();
+         return f;
+     },
+     10, "The file is cutoff in section 0.\n"},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.label; }
+
+class Faults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, PrintOneMessageAfterTheBannerAndNothingElse) {
+    for (TranslationDirection d : {VirtualToFile, FileToVirtual}) {
+        for (bool lookup : {false, true}) {
+            std::vector<const char*> args;
+            if (lookup) args.push_back("1000");
+            RunResult run = run_tool(d, GetParam().make(), args);
+            EXPECT_EQ(run.status, GetParam().status) << GetParam().label;
+            EXPECT_EQ(run.output, GetParam().message) << GetParam().label;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, Faults, ::testing::ValuesIn(fault_cases));
+
+TEST(Faults, TheFirstFaultWins) {
+    // Too small and not MZ: the size is checked first.
+    EXPECT_EQ(run_tool(VirtualToFile, with_dos_bytes("ZM"), {}).status, 4);
+    // A negative lfanew and no PE anywhere: the seek fails first.
+    EXPECT_EQ(run_tool(VirtualToFile, mz64(0x90000000u), {}).status, 6);
+    // The section table is cut, but the address is not even parsed before the walk.
+    Image image = sample();
+    MemoryFile f = image.file();
+    f.length = image.table_offset() + 39;
+    EXPECT_EQ(run_tool(VirtualToFile, f, {"zzz"}).output, "The file is cutoff in section 0.\n");
+}
+
+TEST(Walk, HeadersJustBelowTwoGibibytesWork) {
+    Image image = sample();
+    image.lfanew = 0x7FFFFFFFu - 24 - 0xE0;  // the section table starts at 0x7FFFFFFF
+    RunResult run = run_tool(VirtualToFile, image.file(), {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "400-5FF Size:200 .text\n600-7FF Size:200 .data\n0 .bss\n");
+}
+
+TEST(Walk, OptionalHeaderIsSkippedByItsDeclaredSizeAlone) {
+    for (uint16_t size : {0, 1, 0xF0, 0xFFFF}) {
+        Image image = sample();
+        image.optional_size = size;
+        EXPECT_EQ(run_tool(FileToVirtual, image.file(), {}).output,
+                  "1000-11FF Size:200 .text\n2000-207F Size:80 .data\n3000-30FF Size:100 .bss\n")
+            << size;
+    }
+}
+
+TEST(Listing, EachDirectionListsTheSpaceItTranslatesInto) {
+    EXPECT_EQ(run_tool(VirtualToFile, sample().file(), {}).output,
+              "400-5FF Size:200 .text\n600-7FF Size:200 .data\n0 .bss\n");
+    EXPECT_EQ(run_tool(FileToVirtual, sample().file(), {}).output,
+              "1000-11FF Size:200 .text\n2000-207F Size:80 .data\n3000-30FF Size:100 .bss\n");
+}
+
+TEST(Listing, LineShapes) {
+    struct {
+        Section section;
+        const char* line;
+    } cases[] = {
+        {{".text", 0, 0, 0x200, 0x400}, "400-5FF Size:200 .text\n"},
+        {{".bss", 0, 0, 0, 0}, "0 .bss\n"},
+        {{"empty", 0, 0, 0, 0xABC}, "ABC empty\n"},
+        {{"one", 0, 0, 1, 0xFFFFFFFF}, "FFFFFFFF-FFFFFFFF Size:1 one\n"},
+        {{"wraps", 0, 0, 0x20, 0xFFFFFFF0}, "FFFFFFF0-F Size:20 wraps\n"},
+        {{"whole", 0, 0, 0xFFFFFFFF, 1}, "1-FFFFFFFF Size:FFFFFFFF whole\n"},
+        {{"ABCDEFGH", 0, 0, 0x10, 0}, "0-F Size:10 ABCDEFGH\n"},
+        {{std::string(8, '\0'), 0, 0, 0x10, 0}, "0-F Size:10 \n"},
+        {{std::string(8, '\0'), 0, 0, 0, 0}, "0 \n"},
+        {{std::string("ab\0cd", 5), 0, 0, 0, 0}, "0 ab\n"},
+        {{"\x1b[2J\x7f\xff\n", 0, 0, 0, 0}, "0 \x1b[2J\x7f\xff\n\n"},
+    };
+    for (const auto& c : cases) {
+        Image image;
+        image.sections = {c.section};
+        EXPECT_EQ(run_tool(VirtualToFile, image.file(), {}).output, c.line) << c.line;
+    }
+}
+
+TEST(Listing, NameOfEightBytesDoesNotRunIntoTheNextField) {
+    Image image;
+    image.sections = {{"12345678", 0x41414141, 0, 0, 0}};  // VirtualSize bytes are "AAAA"
+    EXPECT_EQ(run_tool(VirtualToFile, image.file(), {}).output, "0 12345678\n");
+}
+
+TEST(Listing, ControlBytesOfNamesAreCaretsOnATerminalOnly) {
+    Image image;
+    image.sections = {{std::string("\x1b[31m\x7f\x01\x1f", 8), 0, 0, 0, 0},
+                      {"\x80\xfe.x", 0, 0, 0, 0}};
+    MemoryPlatform terminal;
+    terminal.file = image.file();
+    terminal.expected_name = "image.exe";
+    terminal.terminal = true;
+    EXPECT_EQ(run_tool(VirtualToFile, terminal, {"image.exe"}).output,
+              "0 ^[[31m^?^A^_\n0 \x80\xfe.x\n");
+
+    MemoryPlatform pipe;
+    pipe.file = image.file();
+    pipe.expected_name = "image.exe";
+    EXPECT_EQ(run_tool(VirtualToFile, pipe, {"image.exe"}).output,
+              "0 \x1b[31m\x7f\x01\x1f\n0 \x80\xfe.x\n");
+}
+
+TEST(Listing, NoSectionsListsNothing) {
+    Image image;
+    RunResult run = run_tool(VirtualToFile, image.file(), {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+}
+
+TEST(Listing, CutTableKeepsTheLinesBeforeTheCut) {
+    Image image = sample();
+    MemoryFile f = image.file();
+    f.length = image.table_offset() + 2 * 40 + 39;
+    RunResult run = run_tool(VirtualToFile, f, {});
+    EXPECT_EQ(run.status, 10);
+    EXPECT_EQ(run.output,
+              "400-5FF Size:200 .text\n600-7FF Size:200 .data\nThe file is cutoff in section 2.\n");
+}
+
+TEST(Listing, CountAboveSignedRangeIsUnsigned) {
+    // 65535 sections declared, 40000 present: a signed count would list none.
+    Image image;
+    image.section_count = 0xFFFF;
+    image.sections.assign(40000, Section{".s", 0, 0, 0, 0x10});
+    RunResult run = run_tool(VirtualToFile, image.file(), {});
+    EXPECT_EQ(run.status, 10);
+    std::string last = "10 .s\nThe file is cutoff in section 40000.\n";
+    ASSERT_GE(run.output.size(), last.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last);
+    EXPECT_EQ(run.output.size(), 40000 * 6 + std::string("The file is cutoff in section 40000.\n").size());
+}
+
+TEST(Listing, AllOf65535SectionsAreListed) {
+    Image image;
+    image.sections.assign(65535, Section{"s", 0, 0, 0x10, 0x20});
+    RunResult run = run_tool(VirtualToFile, image.file(), {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.size(), 65535u * std::string("20-2F Size:10 s\n").size());
+}
+
+TEST(Reads, NothingPastTheLastSectionHeader) {
+    Image image = sample();
+    MemoryFile f = image.file();
+    f.put(f.length, std::string(4096, 'x'));  // section data after the table
+    uint64_t table_end = image.table_offset() + 3 * 40;
+    EXPECT_EQ(run_tool(VirtualToFile, f, {}).furthest_read, table_end);
+    EXPECT_EQ(run_tool(VirtualToFile, f, {"FFFF"}).furthest_read, table_end);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The run of a tool: banner, command line, header walk to the section table,
+// then one listing line or one lookup test per section header.
+#include "translator.h"
+
+static const DirectionProfile virtual_to_file = {
+    &SectionHeader::PointerToRawData, &SectionHeader::SizeOfRawData,
+    &SectionHeader::VirtualAddress,   &SectionHeader::VirtualSize,
+    &SectionHeader::PointerToRawData,
+};
+
+static const DirectionProfile file_to_virtual = {
+    &SectionHeader::VirtualAddress,   &SectionHeader::VirtualSize,
+    &SectionHeader::PointerToRawData, &SectionHeader::SizeOfRawData,
+    &SectionHeader::VirtualAddress,
+};
+
+const DirectionProfile& direction_profile(TranslationDirection direction) {
+    return direction == VirtualToFile ? virtual_to_file : file_to_virtual;
+}
+
+// Every read of the run lands here, from its first byte.
+static HeaderBuffer header;
+
+static void put_banner(const PlatformServices& io, const ToolSettings& tool) {
+    put_text(io, tool.tool_name);
+    put_text(io, " v0.1");
+    put_line_end(io);
+    put_text(io, "By Pellam.");
+    put_line_end(io);
+    put_text(io, tool.platform_word);
+    put_text(io, " Build Date:");
+    put_text(io, tool.build_date);
+    put_text(io, " ");
+    put_text(io, tool.build_time);
+    put_text(io, " GMT+01:00");
+    put_line_end(io);
+    put_line_end(io);
+}
+
+static int fail(const PlatformServices& io, const char* message, int status) {
+    put_text(io, message);
+    put_line_end(io);
+    return status;
+}
+
+static bool read_record(const PlatformServices& io, uint16_t size) {
+    return io.read(io.context, header.bytes, size) == size;
+}
+
+// "S-E Size:L name" with E = S + L - 1, or "S name" when L is 0.
+static void put_listing_line(const PlatformServices& io, const DirectionProfile& profile,
+                             const SectionHeader& section) {
+    Address start = section.*profile.listed_start;
+    Address length = section.*profile.listed_length;
+    put_hex(io, start);
+    if (length != 0) {
+        put_text(io, "-");
+        put_hex(io, start + length - 1u);
+        put_text(io, " Size:");
+        put_hex(io, length);
+    }
+    put_text(io, " ");
+    put_name(io, section);
+    put_line_end(io);
+}
+
+int translator_main(const ToolSettings& tool, const PlatformServices& io, int argc,
+                    const char* const* argv) {
+    put_banner(io, tool);
+    if (argc < 2) return fail(io, "No filename specified.", 2);
+
+    const char* file_name = argv[1];
+    if (!io.open(io.context, file_name)) {
+        put_text(io, "Can't open the file ");
+        put_text(io, file_name);
+        return fail(io, ".", 3);
+    }
+    if (!read_record(io, sizeof(DosHeader))) return fail(io, "The file is too small.", 4);
+    if (header.dos.e_magic[0] != 'M' || header.dos.e_magic[1] != 'Z')
+        return fail(io, "No MZ header found, this is not a executable.", 5);
+
+    if (!io.seek(io.context, static_cast<int32_t>(header.dos.e_lfanew), SeekFromStart))
+        return fail(io, "Error during seek to PE header.", 6);
+    if (!read_record(io, sizeof(FileHeader)))
+        return fail(io, "The file is cutoff before the first part of the PE header.", 7);
+    const uint8_t* signature = header.file.Signature;
+    if (signature[0] != 'P' || signature[1] != 'E' || signature[2] != 0 || signature[3] != 0)
+        return fail(io, "No PE header found, this is not a PE executable.", 8);
+
+    // The optional header is skipped by its declared size alone; its kind and
+    // contents are never looked at.
+    Count section_count = header.file.NumberOfSections;
+    uint16_t optional_size = header.file.SizeOfOptionalHeader;
+    if (!io.seek(io.context, optional_size, SeekFromCurrent))
+        return fail(io, "Error during seek to section table.", 9);
+
+    const bool lookup = argc > 2;
+    const Address address = lookup ? convert_address(argv[2]) : 0;
+    const DirectionProfile& profile = direction_profile(tool.direction);
+
+    for (Count index = 0; index < section_count; ++index) {
+        if (!read_record(io, sizeof(SectionHeader))) {
+            put_text(io, "The file is cutoff in section ");
+            put_decimal(io, index);
+            return fail(io, ".", 10);
+        }
+        if (!lookup)
+            put_listing_line(io, profile, header.section);
+        else if (section_test(io, profile, address, header.section))
+            return 0;
+    }
+    if (lookup) {
+        report_not_found(io, address);
+        return 1;
+    }
+    return 0;
+}
