@@ -1,0 +1,35 @@
+# Installing and packaging.
+#
+# `cmake --install` puts the native tools in bin/ and their man pages in
+# share/man/man1/ (component "tools"). CPack turns that component into a
+# Debian package; the release zip of the four deliverables is made from the
+# "release" component by a second CPack configuration.
+include(GNUInstallDirs)
+
+install(TARGETS ostrel marrick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+install(FILES ${CMAKE_BINARY_DIR}/man/ostrel.1 ${CMAKE_BINARY_DIR}/man/marrick.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+
+set(CPACK_PACKAGE_NAME "ostrel-marrick")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Pellam")
+set(CPACK_PACKAGE_CONTACT "Pellam")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "translate addresses between the RVA and file offset of PE images")
+set(CPACK_PACKAGE_DESCRIPTION "Two small command-line tools for PE (Portable Executable) images:
+ostrel turns an RVA into a file offset, marrick turns a file offset into an
+RVA. Given only an image, each lists every section's range. They read nothing
+but the DOS header, the PE file header and the section table, never write to
+the file, and report every fault in a broken or hostile file with one message
+and an exit status.")
+set(CPACK_PACKAGE_FILE_NAME "ostrel-marrick_${PROJECT_VERSION}_amd64")
+set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_SOURCE_DIR}/dist")
+set(CPACK_GENERATOR "DEB")
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "amd64")
+# The tools are linked statically: they depend on nothing.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
