@@ -8,7 +8,7 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 # Everything the build and the test suite use, from Debian's archive.
 PACKAGES=(
   cmake make g++ python3 googletest libgtest-dev
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
 )
 
 ensure_packages() {

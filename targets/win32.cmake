@@ -1,0 +1,53 @@
+# The Windows programs: ostrel.exe and marrick.exe, 32-bit console programs
+# built with MinGW-w64 straight from the sources (no CMake toolchain switch),
+# and a 64-bit twin of both from the very same sources that the tests run
+# under wine64, since this machine cannot run 32-bit x86 code.
+#
+# Each program is one compiler call over all its sources. It is linked
+# statically, so it imports from Windows' own DLLs only, and it is
+# reproducible: no link time stamp, no debug data, no build paths, and the
+# banner's date from SOURCE_DATE_EPOCH when that is set.
+
+find_program(MINGW_I686_CXX i686-w64-mingw32-g++ REQUIRED)
+
+set(WINDOWS_SOURCES
+  targets/tool_main.cpp
+  platform/win32.cpp
+  translator/translator.cpp
+  translator/lookup.cpp
+  translator/output.cpp)
+set(WINDOWS_DEPENDS ${WINDOWS_SOURCES} platform/platform.h translator/translator.h)
+list(TRANSFORM WINDOWS_DEPENDS PREPEND ${PROJECT_SOURCE_DIR}/)
+
+set(WINDOWS_FLAGS
+  -std=c++17 -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+  -Wall -Wextra -Wconversion -Wshadow
+  -mconsole -static -s -Wl,--no-insert-timestamp)
+
+# add_windows_program(<target> <compiler> <folder> <file> <direction> <tool name>)
+function(add_windows_program target compiler folder file direction tool_name)
+  set(program ${CMAKE_BINARY_DIR}/${folder}/${file})
+  add_custom_command(OUTPUT ${program}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/${folder}
+    COMMAND ${compiler} ${WINDOWS_FLAGS}
+            -DTOOL_DIRECTION=${direction} "-DTOOL_NAME=\"${tool_name}\""
+            "-DPLATFORM_WORD=\"Win32\""
+            ${WINDOWS_SOURCES} -o ${program}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DEPENDS ${WINDOWS_DEPENDS}
+    COMMENT "Building ${folder}/${file}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${program})
+endfunction()
+
+add_windows_program(ostrel-win32 ${MINGW_I686_CXX} win32 ostrel.exe VirtualToFile Ostrel)
+add_windows_program(marrick-win32 ${MINGW_I686_CXX} win32 marrick.exe FileToVirtual Marrick)
+
+# The twin: a test tool only, never shipped.
+if(BUILD_TESTING)
+  find_program(MINGW_X86_64_CXX x86_64-w64-mingw32-g++ REQUIRED)
+  add_windows_program(ostrel-win64-twin ${MINGW_X86_64_CXX} win64-twin ostrel.exe
+                      VirtualToFile Ostrel)
+  add_windows_program(marrick-win64-twin ${MINGW_X86_64_CXX} win64-twin marrick.exe
+                      FileToVirtual Marrick)
+endif()
