@@ -33,3 +33,32 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "amd64")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# The release: the four deliverables gathered with their SHA256SUMS, for dist/
+# and for the release zip.
+set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+set(RELEASE_PROGRAMS
+  ${CMAKE_BINARY_DIR}/win32/ostrel.exe
+  ${CMAKE_BINARY_DIR}/win32/marrick.exe)
+add_custom_command(OUTPUT ${RELEASE_DIR}/SHA256SUMS
+  COMMAND ${CMAKE_COMMAND} -DOUT=${RELEASE_DIR} -P ${PROJECT_SOURCE_DIR}/packaging/gather.cmake
+          -- ${RELEASE_PROGRAMS}
+  DEPENDS ${RELEASE_PROGRAMS} ${PROJECT_SOURCE_DIR}/packaging/gather.cmake
+  COMMENT "Gathering the deliverables"
+  VERBATIM)
+add_custom_target(release ALL DEPENDS ${RELEASE_DIR}/SHA256SUMS)
+add_dependencies(release ostrel-win32 marrick-win32)
+
+install(DIRECTORY ${RELEASE_DIR}/ DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
+
+# A second CPack configuration makes the zip from the release component.
+file(WRITE ${CMAKE_BINARY_DIR}/CPackReleaseConfig.cmake "
+include(\"${CMAKE_BINARY_DIR}/CPackConfig.cmake\")
+set(CPACK_GENERATOR \"ZIP\")
+set(CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};${PROJECT_NAME};release;/\")
+set(CPACK_PACKAGE_FILE_NAME \"ostrel-marrick-${PROJECT_VERSION}-win32-dos\")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_PACKAGING_INSTALL_PREFIX \"/\")
+set(CPACK_STRIP_FILES OFF)
+")

@@ -32,4 +32,10 @@ configure_and_build() {
   ensure_packages "${PACKAGES[@]}"
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
+  # dist/: the four deliverables with SHA256SUMS, the Debian package of the
+  # native tools and the release zip.
+  rm -rf "$ROOT/dist"
+  mkdir -p "$ROOT/dist"
+  cp "$BUILD"/release/* "$ROOT/dist/"
+  (cd "$BUILD" && cpack -G DEB >/dev/null && cpack --config CPackReleaseConfig.cmake >/dev/null)
 }
