@@ -112,3 +112,10 @@ def check_case(case, status, output, platform_word):
     if rest != want:
         problems.append("output %r, expected %r" % (rest, want))
     return problems
+
+
+if __name__ == "__main__":
+    import sys
+    if len(sys.argv) != 2:
+        sys.exit("usage: images.py FOLDER  (writes the table's images into FOLDER)")
+    write_fixtures(load_table(), sys.argv[1])
