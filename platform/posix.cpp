@@ -1,105 +1,73 @@
 // POSIX services: the file through pread with a small read-ahead buffer, the
-// standard output through one buffer flushed when full and at the end.
-#include "platform.h"
-
+// standard output through one buffer written when full and at the end.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "buffers.h"
+#include "platform.h"
+
 namespace {
 
-const int64_t max_position = 0x7FFFFFFF;
+int descriptor = -1;
+BufferedFile file;
+BufferedOutput output;
 
-struct PosixFile {
-    int descriptor;
-    bool seekable;       // false for a pipe: reads go in order and any seek fails
-    int64_t position;    // where the next read starts
-    int64_t cached_at;   // file position of cache[0]
-    int64_t cached;      // bytes held in cache
-    char cache[4096];
-};
-
-PosixFile file = {-1, false, 0, 0, 0, {}};
-char output[16384];
-size_t output_used = 0;
-
-void flush_output() {
-    size_t done = 0;
-    while (done < output_used) {
-        ssize_t written = write(STDOUT_FILENO, output + done, output_used - done);
+bool drain(const char* bytes, uint32_t size) {
+    while (size > 0) {
+        ssize_t written = write(STDOUT_FILENO, bytes, size);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;  // nowhere left to write to
-        done += static_cast<size_t>(written);
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<uint32_t>(written);
     }
-    output_used = 0;
-}
-
-void posix_write(void*, const char* text, uint16_t length) {
-    if (output_used + length > sizeof output) flush_output();
-    for (uint16_t i = 0; i < length; ++i) output[output_used++] = text[i];
-}
-
-bool posix_open(void*, const char* name) {
-    int descriptor;
-    do descriptor = open(name, O_RDONLY | O_CLOEXEC);
-    while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return false;
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        close(descriptor);
-        return false;
-    }
-    file.descriptor = descriptor;
-    file.seekable = lseek(descriptor, 0, SEEK_CUR) >= 0;
     return true;
 }
 
-// Fills the cache from the current position; false at the end of the file or
-// on an error.
-bool refill() {
+int64_t fill(int64_t position, char* buffer, int64_t size) {
     ssize_t got;
     do {
-        got = file.seekable ? pread(file.descriptor, file.cache, sizeof file.cache, file.position)
-                            : read(file.descriptor, file.cache, sizeof file.cache);
+        got = file.seekable ? pread(descriptor, buffer, static_cast<size_t>(size), position)
+                            : read(descriptor, buffer, static_cast<size_t>(size));
     } while (got < 0 && errno == EINTR);
-    if (got <= 0) return false;
-    file.cached_at = file.position;
-    file.cached = got;
+    return got;
+}
+
+bool posix_open(void*, const char* name) {
+    int opened;
+    do opened = open(name, O_RDONLY | O_CLOEXEC);
+    while (opened < 0 && errno == EINTR);
+    if (opened < 0) return false;
+    struct stat status;
+    if (fstat(opened, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(opened);
+        return false;
+    }
+    descriptor = opened;
+    file.seekable = lseek(opened, 0, SEEK_CUR) >= 0;
     return true;
 }
 
 uint16_t posix_read(void*, void* buffer, uint16_t count) {
-    char* into = static_cast<char*>(buffer);
-    uint16_t delivered = 0;
-    while (delivered < count) {
-        int64_t offset = file.position - file.cached_at;
-        if (offset < 0 || offset >= file.cached) {
-            if (!refill()) break;
-            offset = 0;
-        }
-        int64_t take = file.cached - offset;
-        if (take > count - delivered) take = count - delivered;
-        for (int64_t i = 0; i < take; ++i) into[delivered++] = file.cache[offset + i];
-        file.position += take;
-    }
-    return delivered;
+    return buffered_read(file, fill, buffer, count);
 }
 
 bool posix_seek(void*, int32_t offset, SeekOrigin origin) {
-    if (!file.seekable) return false;
-    int64_t target = origin == SeekFromStart ? offset : file.position + offset;
-    if (target < 0 || target > max_position) return false;
-    file.position = target;
-    return true;
+    return buffered_seek(file, offset, origin);
+}
+
+void posix_write(void*, const char* text, uint16_t length) {
+    buffered_write(output, drain, text, length);
 }
 
 }  // namespace
 
 int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
-    PlatformServices io = {nullptr,    posix_open, posix_read, posix_seek,
-                           posix_write, "\n",      isatty(STDOUT_FILENO) == 1};
+    PlatformServices io = {nullptr,     posix_open, posix_read,
+                           posix_seek,  posix_write, "\n",
+                           isatty(STDOUT_FILENO) == 1};
     int status = translator_main(tool, io, argc, argv);
-    flush_output();
+    buffered_flush(output, drain);
     return status;
 }

@@ -16,7 +16,8 @@ set(WINDOWS_SOURCES
   translator/translator.cpp
   translator/lookup.cpp
   translator/output.cpp)
-set(WINDOWS_DEPENDS ${WINDOWS_SOURCES} platform/platform.h translator/translator.h)
+set(WINDOWS_DEPENDS ${WINDOWS_SOURCES} platform/platform.h platform/buffers.h
+  translator/translator.h)
 list(TRANSFORM WINDOWS_DEPENDS PREPEND ${PROJECT_SOURCE_DIR}/)
 
 set(WINDOWS_FLAGS

@@ -9,7 +9,10 @@ Image files use 8.3 names so the DOS programs can open them.
 """
 import json
 import os
+import pty
+import select
 import struct
+import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BANNER_LINES = 4  # name and version, author, platform and build date, empty line
@@ -112,6 +115,29 @@ def check_case(case, status, output, platform_word):
     if rest != want:
         problems.append("output %r, expected %r" % (rest, want))
     return problems
+
+
+def run_on_terminal(command, cwd, env=None, timeout=30):
+    """Runs a command with its standard output on a pseudo-terminal; returns
+    the status and what reached the terminal."""
+    master, slave = pty.openpty()
+    process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                               stdout=slave, stderr=subprocess.DEVNULL)
+    os.close(slave)
+    output = b""
+    while True:
+        ready, _, _ = select.select([master], [], [], timeout)
+        if not ready:
+            break
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the slave side closed
+            break
+        if not chunk:
+            break
+        output += chunk
+    os.close(master)
+    return process.wait(timeout=timeout), output
 
 
 if __name__ == "__main__":

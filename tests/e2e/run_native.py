@@ -4,8 +4,6 @@ that only the native build can make: the whole banner of a build with a pinned
 date, caret notation on a real terminal, and a long listing cut short."""
 import argparse
 import os
-import pty
-import select
 import subprocess
 import sys
 
@@ -21,25 +19,8 @@ def run(tool, args, cwd):
 
 
 def run_on_terminal(tool, args, cwd):
-    """Runs with the standard output on a pseudo-terminal; returns status and output."""
-    master, slave = pty.openpty()
-    process = subprocess.Popen([tool] + args, cwd=cwd, stdin=subprocess.DEVNULL,
-                               stdout=slave, stderr=subprocess.DEVNULL)
-    os.close(slave)
-    output = b""
-    while True:
-        ready, _, _ = select.select([master], [], [], 10)
-        if not ready:
-            break
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:  # the slave side closed
-            break
-        if not chunk:
-            break
-        output += chunk
-    os.close(master)
-    return process.wait(timeout=10), output.replace(b"\r\n", b"\n")
+    status, output = images.run_on_terminal([tool] + args, cwd, timeout=10)
+    return status, output.replace(b"\r\n", b"\n")
 
 
 def main():

@@ -10,9 +10,7 @@ the run in a throwaway prefix under the work folder; each case is one wine
 process."""
 import argparse
 import os
-import pty
 import re
-import select
 import shutil
 import subprocess
 import sys
@@ -72,25 +70,7 @@ class Wine:
     def run_on_terminal(self, program, args):
         """Runs with the standard output on a pseudo-terminal, which wine turns
         into a console; returns the status and what reached the terminal."""
-        master, slave = pty.openpty()
-        process = subprocess.Popen([WINE, program] + args, cwd=self.folder, env=self.env,
-                                   stdin=subprocess.DEVNULL, stdout=slave,
-                                   stderr=subprocess.DEVNULL)
-        os.close(slave)
-        output = b""
-        while True:
-            ready, _, _ = select.select([master], [], [], 30)
-            if not ready:
-                break
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:  # the slave side closed
-                break
-            if not chunk:
-                break
-            output += chunk
-        os.close(master)
-        return process.wait(timeout=30), output
+        return images.run_on_terminal([WINE, program] + args, self.folder, self.env)
 
 
 def windows_cases(folder):
