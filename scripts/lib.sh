@@ -9,6 +9,7 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
   cmake make g++ python3 googletest libgtest-dev
   g++-mingw-w64-x86-64
+  binutils dosbox
 )
 
 ensure_packages() {
