@@ -10,7 +10,7 @@
 
 namespace {
 
-const uint32_t first_bad_position = 0x80000000u;
+const int64_t max_position = 0x7FFFFFFF;
 
 uint16_t file_handle;
 uint32_t file_position;  // kept alongside DOS's, to check a seek before DOS sees it
@@ -60,20 +60,18 @@ uint16_t dos_read(void*, void* buffer, uint16_t count) {
     return ax;
 }
 
-// The resulting position must lie in 0 to 0x7FFFFFFF, as on every build. The
-// current position is at most 0x7FFFFFFF, so the true sum of position and
-// offset lies in -2^31 to 2^32 - 2, and it is in range exactly when its value
-// modulo 2^32 is below 0x80000000.
+// The resulting position must lie in 0 to 0x7FFFFFFF, as on every build; the
+// sum is made in 64 bits, so nothing wraps.
 bool dos_seek(void*, int32_t offset, SeekOrigin origin) {
-    uint32_t target = static_cast<uint32_t>(offset);
+    int64_t target = offset;
     if (origin == SeekFromCurrent) target += file_position;
-    if (target >= first_bad_position) return false;
+    if (target < 0 || target > max_position) return false;
     // AL = 0 from the start, 1 from the current position; CX:DX the offset.
     uint16_t ax = static_cast<uint16_t>(0x4200 | (origin == SeekFromCurrent ? 1 : 0));
     uint16_t dx = static_cast<uint16_t>(offset);
     if (!dos_call(ax, file_handle, static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16), dx))
         return false;
-    file_position = target;
+    file_position = static_cast<uint32_t>(target);
     return true;
 }
 

@@ -173,8 +173,9 @@ def main():
                               timeout=options.timeout)
         log = done.stdout
     except subprocess.TimeoutExpired as expired:
-        log = (expired.stdout or b"") + b"\n(DOSBox killed after %d s)" % options.timeout
-        print("DOSBox did not finish in %d s; the cases without a status hung it" % options.timeout)
+        log = (expired.stdout or b"") + b"\n(DOSBox killed after %g s)" % options.timeout
+        print("DOSBox did not finish in %g s: the first case without a status hung it"
+              % options.timeout)
 
     passed = failed = 0
 
