@@ -39,7 +39,9 @@ include(CPack)
 set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 set(RELEASE_PROGRAMS
   ${CMAKE_BINARY_DIR}/win32/ostrel.exe
-  ${CMAKE_BINARY_DIR}/win32/marrick.exe)
+  ${CMAKE_BINARY_DIR}/win32/marrick.exe
+  ${CMAKE_BINARY_DIR}/dos/OSTREL.COM
+  ${CMAKE_BINARY_DIR}/dos/MARRICK.COM)
 add_custom_command(OUTPUT ${RELEASE_DIR}/SHA256SUMS
   COMMAND ${CMAKE_COMMAND} -DOUT=${RELEASE_DIR} -P ${PROJECT_SOURCE_DIR}/packaging/gather.cmake
           -- ${RELEASE_PROGRAMS}
@@ -47,7 +49,7 @@ add_custom_command(OUTPUT ${RELEASE_DIR}/SHA256SUMS
   COMMENT "Gathering the deliverables"
   VERBATIM)
 add_custom_target(release ALL DEPENDS ${RELEASE_DIR}/SHA256SUMS)
-add_dependencies(release ostrel-win32 marrick-win32)
+add_dependencies(release ostrel-win32 marrick-win32 ostrel-dos marrick-dos)
 
 install(DIRECTORY ${RELEASE_DIR}/ DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)

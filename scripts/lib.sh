@@ -9,7 +9,7 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
   cmake make g++ python3 googletest libgtest-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
-  mandoc groff-base man-db unzip binutils
+  mandoc groff-base man-db unzip binutils dosbox
 )
 
 ensure_packages() {

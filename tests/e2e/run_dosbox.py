@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Runs OSTREL.COM and MARRICK.COM under DOSBox on the shared case table.
+
+One DOSBox start runs every case through a generated batch file: each program's
+standard output goes to a file of its own, and its exit status is written to
+STATUS.TXT by a chain of "if errorlevel" lines. DOSBox runs headless (dummy SDL
+video driver, no sound) with the settings in dosbox.conf, on a plain 386.
+
+A few command lines that only DOS gives meaning to (quotes, the full 126-byte
+command tail, a DOS path in capitals) are run as well; each must behave exactly
+like a case of the table.
+
+Before the cases, Ostrel lists names.exe on the console and SCREEN.COM copies
+the text screen into a file: on the console, control bytes of section names
+must show in caret notation, and every line must start in the first column.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+import images
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TAIL_LIMIT = 126  # bytes of command tail DOS hands a program, the leading blank included
+SHELL_SPECIAL = '"<>|%'  # characters a batch line cannot pass through to a program
+PROGRAMS = {"ostrel": "OSTREL.COM", "marrick": "MARRICK.COM"}
+STATUS_FILE = "STATUS.TXT"
+SCREEN_FILE = "SCREEN.DAT"
+
+# (id, tool, command tail after the program name, id of the table case it must match)
+DOS_CASES = [
+    ("quoted-name", "ostrel", '"basic.exe" 1010', "lookup-ostrel"),
+    ("quoted-blank-address", "ostrel", 'basic.exe " 0x1010"', "lookup-ostrel"),
+    ("tab-separator", "ostrel", "basic.exe\t1010", "lookup-ostrel"),
+    ("dos-path-capitals", "marrick", "SUB\\INNER.EXE 5FF", "lookup-with-path"),
+    # The address fills the tail to its last byte.
+    ("tail-126-bytes", "ostrel", "basic.exe " + "1010".rjust(TAIL_LIMIT - len(" basic.exe "), "0"),
+     "lookup-ostrel"),
+]
+
+# What the console shows for "OSTREL.COM names.exe" after the banner.
+CONSOLE_LINES = [b"400-40F Size:10 ABCDEFGH", b"600-60F Size:10", b"800-80F Size:10 ^[[2J^?\xff"]
+
+
+def dos_tail(args):
+    """The command tail for a table case's arguments, or (None, reason)."""
+    words = []
+    for index, arg in enumerate(args):
+        bad = [c for c in arg if c in SHELL_SPECIAL or ord(c) < 0x20 or ord(c) == 0x7F]
+        if bad:
+            return None, "argument %r holds %r, which a DOS command line cannot pass" % (arg, bad[0])
+        if index == 0:
+            arg = arg.replace("/", "\\")  # the file name, with DOS's path separator
+        words.append('"%s"' % arg if arg == "" or " " in arg else arg)
+    tail = "".join(" " + word for word in words)
+    if len(tail) > TAIL_LIMIT:
+        return None, "command tail of %d bytes; DOS passes %d" % (len(tail), TAIL_LIMIT)
+    return tail, None
+
+
+def dos_expected(case):
+    """The table case as DOS sees it: a name given with "/" comes back with "\\"."""
+    name = case["args"][0] if case["args"] else None
+    if not name or "/" not in name:
+        return case
+    dos_name = name.replace("/", "\\")
+    stdout = [line.replace(name, dos_name) for line in case["stdout"]]
+    return dict(case, stdout=stdout)
+
+
+def batch_lines(runs):
+    """The batch file: the console check, then each run and its status chain."""
+    lines = ["@echo off", "cls", "OSTREL.COM names.exe", "SCREEN.COM"]
+    for number, (tool, tail) in enumerate(runs, 1):
+        # No blank before ">": the tail is exactly what the case gives.
+        lines.append("%s%s>O%03d.TXT" % (PROGRAMS[tool], tail, number))
+        # Each line is true for one status alone, so it does not matter whether
+        # ECHO changes the errorlevel. ">>" even on the false lines: the shell
+        # opens the file before it looks at the condition.
+        for status in range(11):
+            lines.append("if errorlevel %d if not errorlevel %d echo %03d %d >>%s"
+                         % (status, status + 1, number, status, STATUS_FILE))
+        lines.append("if errorlevel 11 echo %03d 11-255 >>%s" % (number, STATUS_FILE))
+    lines.append("exit")
+    return lines
+
+
+def find_file(folder, name):
+    """DOS names are case-blind; returns the host path of name in folder, or None."""
+    for entry in os.listdir(folder):
+        if entry.upper() == name.upper():
+            return os.path.join(folder, entry)
+    return None
+
+
+def read_statuses(folder):
+    statuses = {}
+    path = find_file(folder, STATUS_FILE)
+    if path:
+        with open(path, "rb") as f:
+            for line in f.read().decode("latin-1").splitlines():
+                number, status = line.split()
+                statuses.setdefault(int(number), []).append(status)
+    return statuses
+
+
+def check_line_ends(case, output):
+    """Every line, the banner's included, ends with CR LF."""
+    parts = output.split(b"\r\n", images.BANNER_LINES)
+    rest = parts[images.BANNER_LINES] if len(parts) > images.BANNER_LINES else None
+    want = b"".join(images.text_bytes(line) + b"\r\n" for line in case["stdout"])
+    return [] if rest == want and b"\n" not in b"".join(parts[:-1]) else ["line ends are not CR LF"]
+
+
+def check_console(folder):
+    path = find_file(folder, SCREEN_FILE)
+    if not path:
+        return ["no screen dump"]
+    with open(path, "rb") as f:
+        screen = f.read()[0::2]  # characters; the attributes in between
+    rows = [screen[i:i + 80].rstrip(b" ") for i in range(0, len(screen), 80)]
+    problems = images.check_banner(rows[:images.BANNER_LINES], "ostrel", "DOS")
+    if rows[images.BANNER_LINES:images.BANNER_LINES + 4] != CONSOLE_LINES + [b""]:
+        problems.append("screen rows %r" % rows[images.BANNER_LINES:images.BANNER_LINES + 4])
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ostrel", required=True, help="OSTREL.COM")
+    parser.add_argument("--marrick", required=True, help="MARRICK.COM")
+    parser.add_argument("--screen", required=True, help="SCREEN.COM, the screen dumper")
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--dosbox", default="dosbox")
+    parser.add_argument("--timeout", type=float, default=120)
+    options = parser.parse_args()
+
+    table = images.load_table()
+    by_id = {case["id"]: case for case in table["cases"]}
+    shutil.rmtree(options.work, ignore_errors=True)
+    images.write_fixtures(table, options.work)
+    for tool, path in (("ostrel", options.ostrel), ("marrick", options.marrick),
+                       ("screen", options.screen)):
+        shutil.copyfile(path, os.path.join(options.work, PROGRAMS.get(tool, "SCREEN.COM")))
+
+    # (id, tool, tail, expected case) for every run; skipped cases are reported.
+    runs = []
+    skipped = []
+    for case in table["cases"]:
+        tail, reason = dos_tail(case["args"])
+        if tail is None:
+            skipped.append((case["id"], reason))
+        else:
+            runs.append((case["id"], case["tool"], tail, dos_expected(case)))
+    for name, tool, tail, like in DOS_CASES:
+        assert len(" " + tail) <= TAIL_LIMIT, name
+        runs.append((name, tool, " " + tail, dict(by_id[like], tool=tool)))
+
+    with open(os.path.join(options.work, "RUN.BAT"), "wb") as f:
+        text = "".join(line + "\r\n" for line in batch_lines([(r[1], r[2]) for r in runs]))
+        f.write(text.encode("latin-1"))
+
+    environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+                       HOME=options.work)
+    command = [options.dosbox, "-conf", os.path.join(HERE, "dosbox.conf"),
+               "-c", 'mount c "%s"' % os.path.abspath(options.work), "-c", "c:",
+               "-c", "RUN.BAT", "-exit"]
+    try:
+        done = subprocess.run(command, env=environment, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=options.timeout)
+        log = done.stdout
+    except subprocess.TimeoutExpired as expired:
+        log = (expired.stdout or b"") + b"\n(DOSBox killed after %g s)" % options.timeout
+        print("DOSBox did not finish in %g s: the first case without a status hung it"
+              % options.timeout)
+
+    passed = failed = 0
+
+    def report(name, problems):
+        nonlocal passed, failed
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (name, "; ".join(problems)))
+        else:
+            passed += 1
+            print("ok   %s" % name)
+
+    report("console-carets", check_console(options.work))
+    statuses = read_statuses(options.work)
+    for number, (name, tool, tail, case) in enumerate(runs, 1):
+        found = statuses.get(number, [])
+        output_path = find_file(options.work, "O%03d.TXT" % number)
+        if len(found) != 1 or not output_path:
+            report(name, ["no run recorded (status lines %r, output file %s)"
+                          % (found, "present" if output_path else "missing")])
+            continue
+        with open(output_path, "rb") as f:
+            output = f.read()
+        if not found[0].isdigit():
+            report(name, ["status %s, expected %d" % (found[0], case["status"])])
+            continue
+        report(name, images.check_case(case, int(found[0]), output, "DOS")
+               or check_line_ends(case, output))
+    for name, reason in skipped:
+        print("skip %s: %s" % (name, reason))
+
+    if failed:
+        print("DOSBox said:\n" + log.decode("latin-1", "replace")[-3000:])
+    if skipped:
+        print("%d skipped" % len(skipped))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
