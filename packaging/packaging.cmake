@@ -22,7 +22,7 @@ but the DOS header, the PE file header and the section table, never write to
 the file, and report every fault in a broken or hostile file with one message
 and an exit status.")
 set(CPACK_PACKAGE_FILE_NAME "ostrel-marrick_${PROJECT_VERSION}_amd64")
-set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_SOURCE_DIR}/dist")
+set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_GENERATOR "DEB")
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

@@ -29,14 +29,20 @@ ensure_packages() {
   fi
 }
 
+# Makes the Debian package and the release zip in <build>/packages.
+package() {
+  rm -rf "$1/packages"
+  (cd "$1" && cpack -G DEB >/dev/null && cpack --config CPackReleaseConfig.cmake >/dev/null)
+}
+
 configure_and_build() {
   ensure_packages "${PACKAGES[@]}"
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
   # dist/: the four deliverables with SHA256SUMS, the Debian package of the
   # native tools and the release zip.
+  package "$BUILD"
   rm -rf "$ROOT/dist"
   mkdir -p "$ROOT/dist"
-  cp "$BUILD"/release/* "$ROOT/dist/"
-  (cd "$BUILD" && cpack -G DEB >/dev/null && cpack --config CPackReleaseConfig.cmake >/dev/null)
+  cp "$BUILD"/release/* "$BUILD"/packages/* "$ROOT/dist/"
 }
