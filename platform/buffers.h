@@ -1,17 +1,29 @@
 // The buffering that the POSIX and Win32 layers share: a file read through a
 // read-ahead buffer at a position the layer keeps itself, and the standard
 // output gathered in one buffer and written when full and at the end.
+//
+// A listing reads once per section header and writes once per line, so both
+// are cheap in the usual case: a copy of a few bytes, no system call.
 #ifndef PLATFORM_BUFFERS_H
 #define PLATFORM_BUFFERS_H
 
+#include <string.h>
+
 #include "../translator/translator.h"
+
+// The first fill of the cache fetches a page, which holds the headers of a
+// usual image; each fill that carries on where the one before ended fetches
+// twice as much, up to the whole cache, so that a long section table costs
+// few system calls.
+const int64_t first_fill = 4096;
 
 struct BufferedFile {
     bool seekable;      // false for a pipe or device: reads go in order, any seek fails
     int64_t position;   // where the next read starts
     int64_t cached_at;  // file position of cache[0]
     int64_t cached;     // bytes held in cache
-    char cache[4096];
+    int64_t fill_size;  // bytes the next fill asks for
+    char cache[65536];
 };
 
 // Reads up to size bytes of the file at position into buffer (in order, for a
@@ -21,12 +33,23 @@ typedef int64_t (*FillFunction)(int64_t position, char* buffer, int64_t size);
 
 inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* buffer,
                               uint16_t count) {
+    int64_t inside = file.position - file.cached_at;
+    if (inside >= 0 && inside + count <= file.cached) {  // the usual case
+        memcpy(buffer, file.cache + inside, count);
+        file.position += count;
+        return count;
+    }
     char* into = static_cast<char*>(buffer);
     uint16_t delivered = 0;
     while (delivered < count) {
         int64_t offset = file.position - file.cached_at;
         if (offset < 0 || offset >= file.cached) {
-            int64_t got = fill(file.position, file.cache, sizeof file.cache);
+            bool carries_on = file.cached > 0 && offset == file.cached;
+            if (!carries_on || file.fill_size == 0)
+                file.fill_size = first_fill;
+            else if (file.fill_size < static_cast<int64_t>(sizeof file.cache))
+                file.fill_size *= 2;
+            int64_t got = fill(file.position, file.cache, file.fill_size);
             if (got <= 0) break;  // what arrived so far is delivered
             file.cached_at = file.position;
             file.cached = got;
@@ -34,7 +57,8 @@ inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* buffe
         }
         int64_t take = file.cached - offset;
         if (take > count - delivered) take = count - delivered;
-        for (int64_t i = 0; i < take; ++i) into[delivered++] = file.cache[offset + i];
+        memcpy(into + delivered, file.cache + offset, static_cast<size_t>(take));
+        delivered = static_cast<uint16_t>(delivered + take);
         file.position += take;
     }
     return delivered;
@@ -55,7 +79,7 @@ typedef bool (*DrainFunction)(const char* bytes, uint32_t size);
 
 struct BufferedOutput {
     uint32_t used;
-    char bytes[16384];
+    char bytes[65536];
 };
 
 inline void buffered_flush(BufferedOutput& output, DrainFunction drain) {
@@ -63,10 +87,20 @@ inline void buffered_flush(BufferedOutput& output, DrainFunction drain) {
     output.used = 0;
 }
 
+// Text of any length goes out whole and in order: what does not fit is passed
+// through the buffer in parts.
 inline void buffered_write(BufferedOutput& output, DrainFunction drain, const char* text,
                            uint16_t length) {
-    if (output.used + length > sizeof output.bytes) buffered_flush(output, drain);
-    for (uint16_t i = 0; i < length; ++i) output.bytes[output.used++] = text[i];
+    while (length > sizeof output.bytes - output.used) {
+        uint32_t part = static_cast<uint32_t>(sizeof output.bytes) - output.used;
+        memcpy(output.bytes + output.used, text, part);
+        output.used += part;
+        buffered_flush(output, drain);
+        text += part;
+        length = static_cast<uint16_t>(length - part);
+    }
+    memcpy(output.bytes + output.used, text, length);
+    output.used += length;
 }
 
 #endif

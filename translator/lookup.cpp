@@ -37,16 +37,20 @@ bool section_test(const PlatformServices& io, const DirectionProfile& profile,
     Address end = start + section.*profile.source_length;  // wraps: such a range never matches
     if (!(address < end && address >= start)) return false;
 
-    put_hex(io, address - start + section.*profile.target_base);
-    put_text(io, " in ");
-    put_name(io, section);
-    put_line_end(io);
+    Line line;
+    line.length = 0;
+    line_hex(line, address - start + section.*profile.target_base);
+    line_text(line, " in ");
+    line_name(line, section, io.terminal);
+    put_line(io, line);
     return true;
 }
 
 void report_not_found(const PlatformServices& io, Address address) {
-    put_text(io, "Specified fileaddress ");
-    put_hex(io, address);
-    put_text(io, " not found in section table.");
-    put_line_end(io);
+    Line line;
+    line.length = 0;
+    line_text(line, "Specified fileaddress ");
+    line_hex(line, address);
+    line_text(line, " not found in section table.");
+    put_line(io, line);
 }

@@ -52,16 +52,18 @@ static void put_listing_line(const PlatformServices& io, const DirectionProfile&
                              const SectionHeader& section) {
     Address start = section.*profile.listed_start;
     Address length = section.*profile.listed_length;
-    put_hex(io, start);
+    Line line;
+    line.length = 0;
+    line_hex(line, start);
     if (length != 0) {
-        put_text(io, "-");
-        put_hex(io, start + length - 1u);
-        put_text(io, " Size:");
-        put_hex(io, length);
+        line_text(line, "-");
+        line_hex(line, start + length - 1u);
+        line_text(line, " Size:");
+        line_hex(line, length);
     }
-    put_text(io, " ");
-    put_name(io, section);
-    put_line_end(io);
+    line_text(line, " ");
+    line_name(line, section, io.terminal);
+    put_line(io, line);
 }
 
 int translator_main(const ToolSettings& tool, const PlatformServices& io, int argc,
@@ -100,9 +102,13 @@ int translator_main(const ToolSettings& tool, const PlatformServices& io, int ar
 
     for (Count index = 0; index < section_count; ++index) {
         if (!read_record(io, sizeof(SectionHeader))) {
-            put_text(io, "The file is cutoff in section ");
-            put_decimal(io, index);
-            return fail(io, ".", 10);
+            Line line;
+    line.length = 0;
+            line_text(line, "The file is cutoff in section ");
+            line_decimal(line, index);
+            line_text(line, ".");
+            put_line(io, line);
+            return 10;
         }
         if (!lookup)
             put_listing_line(io, profile, header.section);

@@ -82,6 +82,15 @@ def main():
     report("long-listing-cut", [] if (status, rest) == (10, want)
            else ["status %d, %d bytes, expected %d" % (status, len(rest), len(want))])
 
+    # A message piece longer than what is left of the output buffer (a file
+    # name of 60000 characters) still goes out whole, after the banner.
+    long_name = "n" * 60000
+    status, output, _ = run(tools["marrick"], [long_name], options.work)
+    _, rest = images.split_banner(output)
+    want = b"Can't open the file %s.\n" % long_name.encode()
+    report("long-file-name", [] if (status, rest) == (3, want)
+           else ["status %d, %d bytes, expected %d" % (status, len(rest), len(want))])
+
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

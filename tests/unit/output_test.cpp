@@ -6,32 +6,53 @@
 namespace {
 
 std::string hex(Address value) {
-    MemoryPlatform p;
-    put_hex(p.services(), value);
-    return p.output;
+    Line line = {};
+    line_text(line, "<");
+    line_hex(line, value);
+    return std::string(line.text, line.length);
 }
 
 std::string decimal(Count value) {
-    MemoryPlatform p;
-    put_decimal(p.services(), value);
-    return p.output;
+    Line line = {};
+    line_text(line, "<");
+    line_decimal(line, value);
+    return std::string(line.text, line.length);
 }
 
 TEST(Output, HexIsUppercaseWithoutPrefixOrLeadingZeros) {
-    EXPECT_EQ(hex(0), "0");
-    EXPECT_EQ(hex(0xA), "A");
-    EXPECT_EQ(hex(0x10), "10");
-    EXPECT_EQ(hex(0xABCDEF01), "ABCDEF01");
-    EXPECT_EQ(hex(0xFFFFFFFF), "FFFFFFFF");
-    EXPECT_EQ(hex(0x80000000), "80000000");
+    EXPECT_EQ(hex(0), "<0");
+    EXPECT_EQ(hex(0xA), "<A");
+    EXPECT_EQ(hex(0x10), "<10");
+    EXPECT_EQ(hex(0xABCDEF01), "<ABCDEF01");
+    EXPECT_EQ(hex(0xFFFFFFFF), "<FFFFFFFF");
+    EXPECT_EQ(hex(0x80000000), "<80000000");
 }
 
 TEST(Output, DecimalCoversTheWholeUnsignedCount) {
-    EXPECT_EQ(decimal(0), "0");
-    EXPECT_EQ(decimal(9), "9");
-    EXPECT_EQ(decimal(10), "10");
-    EXPECT_EQ(decimal(32768), "32768");
-    EXPECT_EQ(decimal(65535), "65535");
+    EXPECT_EQ(decimal(0), "<0");
+    EXPECT_EQ(decimal(9), "<9");
+    EXPECT_EQ(decimal(10), "<10");
+    EXPECT_EQ(decimal(32768), "<32768");
+    EXPECT_EQ(decimal(65535), "<65535");
+}
+
+TEST(Output, LineHoldsTheLongestLineWithRoomToSpare) {
+    // A listing line at its longest: three 8-digit numbers and a name of
+    // eight control bytes shown as carets, ended by CR LF.
+    SectionHeader section = {};
+    for (uint8_t& byte : section.Name) byte = 0x1B;
+    Line line = {};
+    line_hex(line, 0xFFFFFFF0);
+    line_text(line, "-");
+    line_hex(line, 0xFFFFFFFF);
+    line_text(line, " Size:");
+    line_hex(line, 0x10000000);
+    line_text(line, " ");
+    line_name(line, section, true);
+    line_text(line, "\r\n");
+    EXPECT_EQ(std::string(line.text, line.length),
+              "FFFFFFF0-FFFFFFFF Size:10000000 ^[^[^[^[^[^[^[^[\r\n");
+    EXPECT_LT(line.length, sizeof line.text);
 }
 
 }  // namespace

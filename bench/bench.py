@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""Measures Ostrel and Marrick against the cost of starting a process, against
+peers that answer the same question, and across file size and section count.
+
+Wall time: medians of repeated whole-process runs under hyperfine (standard
+output through a pipe, as when a script reads it), in interleaved rounds.
+Instructions: total Ir of one run under valgrind's callgrind, which repeats
+exactly on a noisy machine. Peak memory: the median of a few runs under
+/usr/bin/time -f %M. Started by bench/run, which installs and builds first.
+"""
+import argparse
+import datetime
+import json
+import os
+import re
+import shlex
+import statistics
+import struct
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import images  # noqa: E402  (the end-to-end image writer)
+
+DLL_FOLDER = "/usr/lib/gcc/x86_64-w64-mingw32/12-win32"
+PREFERRED_DLL = "libstdc++-6.dll"
+PEFILE_LOOKUP = ("import pefile, sys; pe = pefile.PE(sys.argv[1], fast_load=True); "
+                 "print(format(pe.get_offset_from_rva(int(sys.argv[2], 16)), \"X\"))")
+SECTION_NAMES = [".text", ".data", ".rdata", ".pdata", ".xdata", ".bss", ".edata", ".idata",
+                 ".CRT", ".tls", ".reloc"]
+ROUNDS = 3
+KIB = 1024
+
+
+class Row:
+    def __init__(self, label, argv, tool=False):
+        self.label = label
+        self.argv = [str(a) for a in argv]
+        self.tool = tool  # one of the project's programs: held to the memory target
+        self.times = []
+        self.null_times = []
+        self.ir = None
+        self.peak = None
+
+    @property
+    def median(self):
+        return statistics.median(self.times)
+
+    def shown(self):
+        """The command as the table shows it: programs and inputs by file name."""
+        words = []
+        for word in self.argv:
+            if word == PEFILE_LOOKUP:
+                word = "<get_offset_from_rva one-liner>"
+            elif word.startswith("/") and not word.startswith("/usr/bin/"):
+                word = os.path.basename(word)
+            words.append(word)
+        return " ".join(words)
+
+
+# ---------------------------------------------------------------- measuring
+
+def hyperfine(rows, work, runs, warmup, output="pipe"):
+    """Adds the run times of every row, in ROUNDS interleaved rounds."""
+    report = os.path.join(work, "hyperfine.json")
+    for _ in range(ROUNDS):
+        command = ["hyperfine", "-N", "--output=" + output, "--style", "none",
+                   "--warmup", str(warmup), "--runs", str(runs), "--export-json", report]
+        command += [shlex.join(row.argv) for row in rows]
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if done.returncode != 0:  # its warnings about outliers are left out otherwise
+            sys.stderr.buffer.write(done.stderr)
+            raise SystemExit("hyperfine failed")
+        with open(report) as f:
+            results = json.load(f)["results"]
+        for row, result in zip(rows, results):
+            (row.times if output == "pipe" else row.null_times).extend(result["times"])
+
+
+def instructions(row, work):
+    done = subprocess.run(["valgrind", "--tool=callgrind",
+                           "--callgrind-out-file=" + os.path.join(work, "callgrind.out")]
+                          + row.argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, check=True)
+    match = re.search(rb"Collected : (\d+)", done.stderr)
+    row.ir = int(match.group(1))
+
+
+def peak_memory(row, work, runs=9):
+    """The median of a few runs: now and then the kernel maps a few more pages
+    of the program's own file on a fault, whatever the program does."""
+    report = os.path.join(work, "time.txt")
+    peaks = []
+    for _ in range(runs):
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + row.argv,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        with open(report) as f:
+            peaks.append(int(f.read().split()[-1]))
+    row.peak = statistics.median_low(peaks)
+
+
+def answer(argv):
+    """The last line a lookup prints."""
+    done = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True)
+    return done.stdout.decode("latin-1").strip().splitlines()[-1]
+
+
+# ------------------------------------------------------------------- inputs
+
+def typical_image():
+    """The DLL named in the README when present, else the first DLL by name."""
+    preferred = os.path.join(DLL_FOLDER, PREFERRED_DLL)
+    if os.path.isfile(preferred):
+        return preferred
+    names = sorted(n for n in os.listdir(DLL_FOLDER) if n.lower().endswith(".dll"))
+    return os.path.join(DLL_FOLDER, names[0])
+
+
+def entry_point(path):
+    """The entry point's RVA, its file offset, and where the section table ends."""
+    with open(path, "rb") as f:
+        data = f.read(65536)
+    lfanew = struct.unpack_from("<I", data, 60)[0]
+    count, optional_size = struct.unpack_from("<H12xH", data, lfanew + 6)
+    rva = struct.unpack_from("<I", data, lfanew + 24 + 16)[0]
+    table = lfanew + 24 + optional_size
+    for index in range(count):
+        virtual_size, virtual_address, _, raw_pointer = struct.unpack_from(
+            "<4I", data, table + 40 * index + 8)
+        if virtual_address <= rva < virtual_address + virtual_size:
+            return rva, rva - virtual_address + raw_pointer, table + 40 * count
+    raise SystemExit("%s: the entry point lies in no section" % path)
+
+
+def section_image(count):
+    """An image with count sections shaped like a real one's."""
+    sections = []
+    for index in range(count):
+        name = SECTION_NAMES[index % len(SECTION_NAMES)]
+        raw_size = 0 if name == ".bss" else 0x200 * (1 + index % 7)
+        raw_pointer = 0 if name == ".bss" else 0x400 + 0x200 * index
+        sections.append([name, "%X" % (0x100 + 0x35 * (index % 97)), "%X" % (0x1000 * (index + 1)),
+                         "%X" % raw_size, "%X" % raw_pointer])
+    return images.build_image({"sections": sections})
+
+
+# ----------------------------------------------------------------- printing
+
+def milliseconds(seconds):
+    ms = seconds * 1000
+    return "%.3f ms" % ms if ms < 10 else "%.1f ms" % ms
+
+
+def table(groups, deliverables):
+    lines = ["| Run | Command | Median wall time | Instructions (Ir) | Peak memory | Size |",
+             "|---|---|---:|---:|---:|---:|"]
+    for title, rows in groups:
+        lines.append("| **%s** | | | | | |" % title)
+        for row in rows:
+            lines.append("| %s | `%s` | %s | %s | %d KiB | |" % (
+                row.label, row.shown(), milliseconds(row.median), format(row.ir, ","),
+                row.peak))
+    lines.append("| **deliverables** | | | | | |")
+    for label, path, size in deliverables:
+        shown = os.path.relpath(path, ROOT) if path.startswith(ROOT + "/") else path
+        lines.append("| %s | `%s` | | | | %s |" % (
+            label, shown, "not built" if size is None else "%s bytes" % format(size, ",")))
+    return lines
+
+
+def verdict(met):
+    return "MET" if met else "MISSED"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--results", required=True)
+    options = parser.parse_args()
+    build, work = os.path.abspath(options.build), os.path.abspath(options.work)
+    ostrel = os.path.join(build, "targets", "ostrel")
+    marrick = os.path.join(build, "targets", "marrick")
+
+    # Inputs.
+    dll = typical_image()
+    rva, offset, headers_end = entry_point(dll)
+    small, huge = os.path.join(work, "head4k.dll"), os.path.join(work, "head4g.dll")
+    if headers_end > 4096:
+        raise SystemExit("%s: the headers do not fit in 4 KiB" % dll)
+    with open(dll, "rb") as f:
+        head = f.read(4096)
+    for path, size in ((small, 4096), (huge, 1 << 32)):
+        with open(path, "wb") as f:
+            f.write(head)
+            f.truncate(size)  # the 4 GiB file is sparse: only its first page is stored
+    counts = (1, 100, 65535)
+    section_files = {}
+    for count in counts:
+        path = os.path.join(work, "s%d.exe" % count)
+        with open(path, "wb") as f:
+            f.write(section_image(count))
+        section_files[count] = path
+    listings = {}
+    for tool, program in (("ostrel", ostrel), ("marrick", marrick)):
+        for count in counts:
+            listing = os.path.join(work, "s%d.%s.txt" % (count, tool))
+            with open(listing, "wb") as f:
+                subprocess.run([program, section_files[count]], stdout=f, check=True)
+            listings[tool, count] = listing
+
+    # Rows.
+    hex_rva, hex_offset = "%X" % rva, "%X" % offset
+    floor = Row("floor", [options.floor])
+    ostrel_lookup = Row("ostrel lookup", [ostrel, dll, hex_rva], tool=True)
+    marrick_lookup = Row("marrick lookup", [marrick, dll, hex_offset], tool=True)
+    typical = [floor, ostrel_lookup, marrick_lookup,
+               Row("ostrel list", [ostrel, dll], tool=True),
+               Row("marrick list", [marrick, dll], tool=True),
+               Row("pev rva2ofs", ["rva2ofs", "0x" + hex_rva, dll]),
+               Row("pev ofs2rva", ["ofs2rva", "0x" + hex_offset, dll]),
+               Row("objdump -h", ["objdump", "-h", dll])]
+    pefile_row = Row("python3-pefile", ["/usr/bin/python3", "-c", PEFILE_LOOKUP, dll, hex_rva])
+    size_pairs = []
+    for label, argv in (("ostrel lookup", [ostrel, None, hex_rva]),
+                        ("ostrel list", [ostrel, None]),
+                        ("marrick lookup", [marrick, None, hex_offset]),
+                        ("marrick list", [marrick, None])):
+        pair = []
+        for name, path in (("4 KiB", small), ("4 GiB sparse", huge)):
+            pair.append(Row("%s, %s" % (label, name), [path if a is None else a for a in argv],
+                            tool=True))
+        size_pairs.append(pair)
+    scaling_size = [row for pair in size_pairs for row in pair]
+    list_pairs = []
+    for tool, program in (("ostrel", ostrel), ("marrick", marrick)):
+        for count in counts:
+            list_pairs.append((Row("%s list, %d section%s" % (tool, count, "s"[count == 1:]),
+                                   [program, section_files[count]], tool=True),
+                               Row("cat of the same output", ["cat", listings[tool, count]])))
+    scaling_sections = [row for pair in list_pairs for row in pair]
+    longest = [row for pair in list_pairs if "65535" in pair[0].label for row in pair]
+
+    # The answers of every lookup, checked against each other once.
+    answers = {
+        "ostrel": answer(ostrel_lookup.argv).split()[0],
+        "rva2ofs": answer(typical[5].argv).upper().replace("0X", ""),
+        "pefile": answer(pefile_row.argv),
+        "marrick": answer(marrick_lookup.argv).split()[0],
+        "ofs2rva": answer(typical[6].argv).upper().replace("0X", ""),
+    }
+    agree = (answers["ostrel"] == answers["rva2ofs"] == answers["pefile"] == hex_offset
+             and answers["marrick"] == answers["ofs2rva"] == hex_rva)
+
+    # Measurements.
+    hyperfine(typical, work, runs=200, warmup=20)
+    hyperfine([pefile_row], work, runs=10, warmup=2)
+    hyperfine(scaling_size, work, runs=200, warmup=20)
+    hyperfine(scaling_sections, work, runs=60, warmup=5)
+    hyperfine(longest, work, runs=60, warmup=5, output="null")
+    everything = typical + [pefile_row] + scaling_size + scaling_sections
+    for row in everything:
+        instructions(row, work)
+        peak_memory(row, work)
+    os.remove(huge)
+
+    deliverables = []
+    for label, relative in (("ostrel.exe (32-bit Windows)", "win32/ostrel.exe"),
+                            ("marrick.exe (32-bit Windows)", "win32/marrick.exe"),
+                            ("OSTREL.COM (16-bit DOS)", "dos/OSTREL.COM"),
+                            ("MARRICK.COM (16-bit DOS)", "dos/MARRICK.COM")):
+        path = os.path.join(build, relative)
+        deliverables.append((label, path, os.path.getsize(path) if os.path.isfile(path) else None))
+
+    groups = [
+        ("typical image: %s, %s bytes; lookup of the entry point, RVA %s = file offset %s"
+         % (os.path.basename(dll), format(os.path.getsize(dll), ","), hex_rva, hex_offset),
+         typical + [pefile_row]),
+        ("file size: the same headers (first 4 KiB of %s) in a 4 KiB and a sparse 4 GiB image"
+         % os.path.basename(dll), scaling_size),
+        ("section count: listing vs cat of a file holding the same output", scaling_sections),
+    ]
+    lines = table(groups, deliverables)
+
+    # Targets.
+    targets = []
+    ratios = [(row.label, row.ir / floor.ir, row.median / floor.median)
+              for row in (ostrel_lookup, marrick_lookup)]
+    targets.append("- Lookup on a typical image at most 1.5x the floor's instructions and wall "
+                   "time: %s. **%s**" % ("; ".join("%s %.2fx Ir, %.2fx time" % r for r in ratios),
+                                        verdict(all(max(r[1:]) <= 1.5 for r in ratios))))
+    parts, met = [], True
+    for small_row, huge_row in size_pairs:
+        time_ratio = huge_row.median / small_row.median
+        memory_ratio = huge_row.peak / small_row.peak
+        ir_ratio = huge_row.ir / small_row.ir
+        met = met and time_ratio <= 1.1 and memory_ratio <= 1.1 and ir_ratio <= 1.1
+        parts.append("%s %.2fx time, %.2fx memory, %.2fx Ir" % (
+            small_row.label.split(",")[0], time_ratio, memory_ratio, ir_ratio))
+    targets.append("- 4 GiB image within 1.1x the 4 KiB one: %s. **%s**"
+                   % ("; ".join(parts), verdict(met)))
+    parts, met = [], True
+    for listing_row, cat_row in zip(longest[::2], longest[1::2]):
+        pipe = listing_row.median / cat_row.median
+        null = statistics.median(listing_row.null_times) / statistics.median(cat_row.null_times)
+        met = met and pipe <= 2 and null <= 2
+        parts.append("%s %.2fx (output to /dev/null: %.2fx)" % (listing_row.label.split(" list")[0],
+                                                                pipe, null))
+    targets.append("- Listing 65535 sections at most 2x `cat` of the same output: %s. **%s**"
+                   % ("; ".join(parts), verdict(met)))
+    heaviest = max((row for row in everything if row.tool), key=lambda row: row.peak)
+    targets.append("- Peak memory at most 1 MiB: largest %d KiB (%s). **%s**"
+                   % (heaviest.peak, heaviest.label, verdict(heaviest.peak <= KIB)))
+    for label, _, size in deliverables[2:]:
+        name = label.split()[0]
+        if size is None:
+            targets.append("- %s under 4 KiB: not built. **NOT MEASURED**" % name)
+        else:
+            targets.append("- %s under 4 KiB: %s bytes. **%s**"
+                           % (name, format(size, ","), verdict(size < 4096)))
+    peers = {"ostrel lookup": ["pev rva2ofs", "objdump -h", "python3-pefile"],
+             "marrick lookup": ["pev ofs2rva", "objdump -h"]}
+    by_label = {row.label: row for row in typical + [pefile_row]}
+    parts, met = [], True
+    for label, names in peers.items():
+        ours = by_label[label]
+        fastest = min((by_label[n] for n in names), key=lambda row: row.median)
+        met = met and all(ours.median < by_label[n].median and ours.ir < by_label[n].ir
+                          for n in names)
+        parts.append("%s %s vs fastest peer %s %s" % (label, milliseconds(ours.median),
+                                                      fastest.label, milliseconds(fastest.median)))
+    targets.append("- Ahead of every peer in time and instructions: %s. **%s**"
+                   % ("; ".join(parts), verdict(met)))
+
+    cpu = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    tools = "; ".join(subprocess.run(argv, stdout=subprocess.PIPE, text=True).stdout.strip()
+                      for argv in (["hyperfine", "--version"], ["valgrind", "--version"]))
+    header = [
+        "Machine: %d cores (nproc), %s, Linux %s. Run %s UTC with %s." % (
+            os.cpu_count(), cpu, os.uname().release,
+            datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), tools),
+        "",
+        "Wall time: median of %d rounds of hyperfine runs (standard output through a pipe); "
+        "instructions: total Ir under valgrind --tool=callgrind; peak memory: median of the "
+        "maximum resident set of 9 runs under /usr/bin/time -f %%M." % ROUNDS,
+        "",
+    ]
+    check = ("Answers: ostrel %s, rva2ofs %s, pefile %s; marrick %s, ofs2rva %s: %s."
+             % (answers["ostrel"], answers["rva2ofs"], answers["pefile"], answers["marrick"],
+                answers["ofs2rva"], "all agree" if agree else "THEY DISAGREE"))
+    text = header + lines + ["", check, "", "Targets:", ""] + targets
+    print("\n".join(text))
+    with open(options.results, "w") as f:
+        f.write("# Benchmark results\n\nPrinted by `bench/run`.\n\n" + "\n".join(text) + "\n")
+
+
+if __name__ == "__main__":
+    main()
