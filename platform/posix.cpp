@@ -24,19 +24,28 @@ PosixFile file = {-1, false, 0, 0, 0, {}};
 char output[16384];
 size_t output_used = 0;
 
-void flush_output() {
+void write_all(const char* text, size_t length) {
     size_t done = 0;
-    while (done < output_used) {
-        ssize_t written = write(STDOUT_FILENO, output + done, output_used - done);
+    while (done < length) {
+        ssize_t written = write(STDOUT_FILENO, text + done, length - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) break;  // nowhere left to write to
         done += static_cast<size_t>(written);
     }
+}
+
+void flush_output() {
+    write_all(output, output_used);
     output_used = 0;
 }
 
+// A piece longer than the buffer (a long file name) goes out directly.
 void posix_write(void*, const char* text, uint16_t length) {
     if (output_used + length > sizeof output) flush_output();
+    if (length > sizeof output) {
+        write_all(text, length);
+        return;
+    }
     for (uint16_t i = 0; i < length; ++i) output[output_used++] = text[i];
 }
 

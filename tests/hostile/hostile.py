@@ -5,6 +5,7 @@
   header that runs past the end, a cut-short table of 65535 sections,
   overlapping and wrapping ranges, and names that hold terminal escape
   sequences (exact bytes into a pipe, caret notation on a terminal).
+- File names too long to print in one piece.
 - Huge sparse files, which cost no disk: headers just below 2 GiB, a section
   table that would start past 0x7FFFFFFF, e_lfanew from 0x80000000 up with a
   real PE header there, and an image larger than 4 GiB.
@@ -204,9 +205,14 @@ class Checker:
             print("ok   %s" % name)
 
     def run(self, tool, args, cwd=None, prefix=()):
-        done = subprocess.run(list(prefix) + [self.tools[tool]] + args, cwd=cwd or self.work,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=60)
+        """Status, standard output and standard error; a run that does not end
+        within 30 seconds is killed and shows as status -1."""
+        try:
+            done = subprocess.run(list(prefix) + [self.tools[tool]] + args, cwd=cwd or self.work,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=30)
+        except subprocess.TimeoutExpired:
+            return -1, b"", b"(the run did not end)"
         return done.returncode, done.stdout, done.stderr
 
 
@@ -265,6 +271,18 @@ def hostile_table(checker):
         if fingerprint(path) != before:
             problems.append("the file changed")
         checker.report(name, problems)
+
+
+def long_file_names(checker):
+    """A file name longer than the output buffer, and one longer than a single
+    write's 16-bit count, echoed whole in the open failure. The longest
+    argument Linux passes is 128 KiB less its NUL."""
+    for size in (20000, 70000, 131071):
+        name = "n" * (size - 1) + "e"
+        status, output, errors = checker.run("marrick", [name, "400"])
+        want = [b"Can't open the file %s." % name.encode()]
+        problems = check_output(status, output, errors, 3, want, "marrick")
+        checker.report("file-name-%d-bytes" % size, [p[:200] for p in problems])
 
 
 def huge_files(checker):
@@ -396,6 +414,7 @@ def main():
     checker = Checker({"ostrel": os.path.abspath(options.ostrel),
                        "marrick": os.path.abspath(options.marrick)}, options.work)
     hostile_table(checker)
+    long_file_names(checker)
     huge_files(checker)
     read_only_file(checker)
     traced_access(checker)
