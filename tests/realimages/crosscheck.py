@@ -129,16 +129,16 @@ def run(tool_path, args):
 
 
 def check_image(path, tools):
-    """Returns (number of sections, number of lookups, problems)."""
+    """Returns (number of sections, number of lookups, whether objdump read it, problems)."""
     problems = []
     try:
         pe = pefile.PE(path, fast_load=True)
     except pefile.PEFormatError as error:
-        return 0, 0, ["pefile cannot read it: %s" % error]
+        return 0, 0, False, ["pefile cannot read it: %s" % error]
     sections = [Section(h) for h in pe.sections]
     if len(sections) != pe.FILE_HEADER.NumberOfSections:
-        return 0, 0, ["pefile read %d of %d sections" % (len(sections),
-                                                         pe.FILE_HEADER.NumberOfSections)]
+        return 0, 0, False, ["pefile read %d of %d sections"
+                             % (len(sections), pe.FILE_HEADER.NumberOfSections)]
 
     starts = objdump_starts(path, pe.OPTIONAL_HEADER.ImageBase)
     if starts is not None:
@@ -167,7 +167,7 @@ def check_image(path, tools):
             lookups += 1
             if got != want:
                 problems.append("%s %X: got %r, expected %r" % (tool, address, got, want))
-    return len(sections), lookups, problems
+    return len(sections), lookups, starts is not None, problems
 
 
 def main():
@@ -180,10 +180,10 @@ def main():
              "marrick": os.path.abspath(options.marrick)}
 
     paths = find_images(options.build)
-    files = sections = lookups = failed = 0
+    files = sections = lookups = by_objdump = failed = 0
     workers = os.cpu_count() or 1
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        for path, (count, done, problems) in zip(
+        for path, (count, done, objdump, problems) in zip(
                 paths, pool.map(lambda p: check_image(p, tools), paths)):
             if problems:
                 failed += 1
@@ -194,8 +194,9 @@ def main():
                 files += 1
                 sections += count
                 lookups += done
-    print("cross-checked %d files, %d sections, %d lookups; %d files failed"
-          % (files, sections, lookups, failed))
+                by_objdump += objdump
+    print("cross-checked %d files (%d also with objdump), %d sections, %d lookups; %d files failed"
+          % (files, by_objdump, sections, lookups, failed))
     if not paths:
         print("no PE files found")
         return 1
