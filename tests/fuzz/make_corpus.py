@@ -46,11 +46,11 @@ def table_seeds():
         mode = MARRICK if case["tool"] == "marrick" else 0
         args = case["args"]
         mode |= [0, LIST, LOOKUP, EXTRA][min(len(args), 3)]
-        spec = table["images"].get(args[0]) if args else None
-        if args and spec is None:
+        layout = table["images"].get(args[0]) if args else None
+        if args and layout is None:
             mode |= NO_OPEN  # a missing file or a folder
         address = args[1].encode("latin-1") if len(args) > 1 else b""
-        file_bytes = images.build_image(spec) if spec is not None else b""
+        file_bytes = images.build_image(layout) if layout is not None else b""
         yield case["id"], seed(mode, address, file_bytes)
     names = images.build_image(table["images"]["names.exe"])
     yield "names-terminal", seed(LIST | TERMINAL, b"", names)
