@@ -10,6 +10,7 @@ PACKAGES=(
   cmake make g++ python3 googletest libgtest-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
   mandoc groff-base man-db unzip binutils dosbox
+  clang-14 libclang-rt-14-dev python3-pefile strace util-linux
 )
 
 ensure_packages() {

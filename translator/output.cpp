@@ -1,14 +1,15 @@
 // Text output: every line of a run is built from these pieces.
 #include "translator.h"
 
-static uint16_t text_length(const char* text) {
-    uint16_t length = 0;
-    while (text[length] != '\0') ++length;
-    return length;
-}
-
+// Written in pieces of at most 0xFFFF bytes, the most one write takes: a file
+// name from the command line can be longer than that.
 void put_text(const PlatformServices& io, const char* text) {
-    io.write(io.context, text, text_length(text));
+    while (*text != '\0') {
+        uint16_t length = 0;
+        while (length < 0xFFFFu && text[length] != '\0') ++length;
+        io.write(io.context, text, length);
+        text += length;
+    }
 }
 
 void put_line_end(const PlatformServices& io) { put_text(io, io.line_end); }

@@ -55,4 +55,17 @@ TEST(Output, LineHoldsTheLongestLineWithRoomToSpare) {
     EXPECT_LT(line.length, sizeof line.text);
 }
 
+// A text longer than one write's 16-bit count (a file name from the command
+// line can be up to 128 KiB) goes out whole, in pieces; the count used to
+// wrap at 65536 and never reach the text's end.
+TEST(Output, TextLongerThanOneWriteGoesOutWhole) {
+    for (size_t size : {size_t{0xFFFF}, size_t{0x10000}, size_t{0x1FFFF}}) {
+        std::string text(size, 'n');
+        text.back() = 'e';
+        MemoryPlatform p;
+        put_text(p.services(), text.c_str());
+        EXPECT_EQ(p.output, text) << size;
+    }
+}
+
 }  // namespace

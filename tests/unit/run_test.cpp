@@ -41,6 +41,14 @@ TEST(Open, FailureNamesTheFileAsGiven) {
     EXPECT_EQ(run.output, "Can't open the file C:\\dir\\some file.exe.\n");
 }
 
+TEST(Open, FailureNamesAFileNameLongerThanOneWrite) {
+    MemoryPlatform platform;
+    std::string name(70000, 'x');
+    RunResult run = run_tool(VirtualToFile, platform, {name.c_str()});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, "Can't open the file " + name + ".\n");
+}
+
 // Each fault of the header walk, with its one message and status.
 struct FaultCase {
     const char* label;

@@ -1,0 +1,408 @@
+// libFuzzer target over the whole run of both tools.
+//
+// One input is one run. Its layout:
+//   byte 0   mode
+//            bit 0     direction: 0 Ostrel (VirtualToFile), 1 Marrick (FileToVirtual)
+//            bits 1-2  arguments: 0 none, 1 the file (list mode), 2 the file and an
+//                      address (lookup mode), 3 the same and one more argument
+//            bit 3     the standard output is a terminal
+//            bit 4     the line end is CR LF instead of LF
+//            bit 5     the file cannot be opened
+//            bit 6     sparse: the file bytes after the first 64 lie at the offset
+//                      given by the 4 bytes after the address (zeros in between)
+//            bit 7     repeated: the last 40 bytes of the file are there as many more
+//                      times as the 2 bytes after the address (and offset) say, so
+//                      that a short input can hold a table of up to 65535 sections
+//   then     the address argument, up to the first NUL byte
+//   then     (sparse only) the 4-byte little-endian offset
+//   then     (repeated only) the 2-byte little-endian count of repeats
+//   then     the file bytes
+//
+// For every input the target checks what must hold whatever the bytes are, and
+// aborts on the first violation:
+//   - the banner comes first, and the status is 0 to 10;
+//   - a fault prints exactly one message, after any listing lines, and nothing
+//     follows it; every listing and result line has its shape;
+//   - no read reaches past the last section header that the run needed, as
+//     worked out here from the input bytes alone;
+//   - the run ends (libFuzzer reports a run that does not as a timeout).
+// The expected output itself is built here independently of the translator,
+// from the same bytes, and must match exactly.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "translator/translator.h"
+
+namespace {
+
+const char* const file_name = "image.exe";
+
+// The file of one run: the first 64 bytes at offset 0, the rest at `placed`,
+// its last 40 bytes repeated to make `rest_length` in all.
+struct FuzzFile {
+    const uint8_t* head;
+    uint64_t head_size;
+    const uint8_t* rest;
+    uint64_t rest_size;
+    uint64_t rest_length;
+    uint64_t placed;
+    uint64_t length;
+
+    uint8_t at(uint64_t offset) const {
+        if (offset < head_size) return head[offset];
+        if (offset < placed || offset - placed >= rest_length) return 0;
+        uint64_t inside = offset - placed;
+        if (inside < rest_size) return rest[inside];
+        return rest[rest_size - 40 + (inside - rest_size) % 40];
+    }
+    uint32_t u16(uint64_t offset) const { return at(offset) | uint32_t(at(offset + 1)) << 8; }
+    uint32_t u32(uint64_t offset) const {
+        return u16(offset) | u16(offset + 2) << 16;
+    }
+};
+
+struct FuzzPlatform {
+    FuzzFile file;
+    bool opens;
+    bool opened = false;
+    int64_t position = 0;
+    uint64_t furthest_read = 0;  // one past the last byte any read delivered
+    uint64_t reads = 0;
+    std::string output;
+};
+
+FuzzPlatform& self(void* context) { return *static_cast<FuzzPlatform*>(context); }
+
+void fail(const char* what, const FuzzPlatform& p, const std::string& expected) {
+    std::fprintf(stderr, "invariant broken: %s\n--- output (%zu bytes) ---\n%s\n", what,
+                 p.output.size(), p.output.c_str());
+    if (!expected.empty())
+        std::fprintf(stderr, "--- expected (%zu bytes) ---\n%s\n", expected.size(),
+                     expected.c_str());
+    std::abort();
+}
+
+bool fuzz_open(void* context, const char* name) {
+    FuzzPlatform& p = self(context);
+    if (p.opened || std::strcmp(name, file_name) != 0) fail("open called twice or with another name", p, "");
+    p.opened = true;
+    return p.opens;
+}
+
+uint16_t fuzz_read(void* context, void* buffer, uint16_t count) {
+    FuzzPlatform& p = self(context);
+    if (!p.opened || !p.opens) fail("read without an open file", p, "");
+    ++p.reads;
+    uint16_t delivered = 0;
+    while (delivered < count && static_cast<uint64_t>(p.position) < p.file.length)
+        static_cast<uint8_t*>(buffer)[delivered++] = p.file.at(static_cast<uint64_t>(p.position++));
+    if (delivered > 0 && static_cast<uint64_t>(p.position) > p.furthest_read)
+        p.furthest_read = static_cast<uint64_t>(p.position);
+    return delivered;
+}
+
+// File positions are signed 32-bit: a seek that would leave 0..0x7FFFFFFF fails.
+bool fuzz_seek(void* context, int32_t offset, SeekOrigin origin) {
+    FuzzPlatform& p = self(context);
+    if (!p.opened || !p.opens) fail("seek without an open file", p, "");
+    int64_t target = origin == SeekFromStart ? offset : p.position + offset;
+    if (target < 0 || target > 0x7FFFFFFF) return false;
+    p.position = target;
+    return true;
+}
+
+void fuzz_write(void* context, const char* text, uint16_t length) {
+    self(context).output.append(text, length);
+}
+
+// ---- The expected run, worked out from the input bytes alone. ----
+
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+    return text;
+}
+
+// The address argument: hexadecimal after optional blanks, sign and 0x;
+// saturates at 0xFFFFFFFF, and a minus sign negates modulo 2^32.
+uint32_t expected_address(const char* text) {
+    static const char digits[] = "0123456789abcdef0123456789ABCDEF";
+    while (*text != 0 && std::strchr(" \t\n\v\f\r", *text) != nullptr) ++text;
+    bool minus = *text == '-';
+    if (*text == '+' || *text == '-') ++text;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+    uint64_t value = 0;
+    for (const char* digit; *text != 0 && (digit = std::strchr(digits, *text)) != nullptr; ++text) {
+        value = value * 16 + static_cast<uint64_t>(digit - digits) % 16;
+        if (value > 0xFFFFFFFFu) value = 0x100000000u;  // stays saturated
+    }
+    if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+    return minus ? static_cast<uint32_t>(0x100000000u - value) : static_cast<uint32_t>(value);
+}
+
+std::string expected_name(const FuzzFile& f, uint64_t header, bool terminal) {
+    std::string name;
+    for (uint64_t i = 0; i < 8 && f.at(header + i) != 0; ++i) {
+        uint8_t byte = f.at(header + i);
+        if (terminal && (byte < 0x20 || byte == 0x7F)) {
+            name += '^';
+            name += byte == 0x7F ? '?' : static_cast<char>(byte + 0x40);
+        } else {
+            name += static_cast<char>(byte);
+        }
+    }
+    return name;
+}
+
+struct Expected {
+    int status;
+    std::string lines;       // everything after the banner
+    uint64_t read_bound;     // no read may deliver a byte at or past this
+    uint64_t read_calls;     // at most this many reads
+    bool name_holds_line_end;  // a printed name holds CR or LF
+};
+
+Expected expect(const FuzzFile& f, bool marrick, int arguments, bool opens, bool terminal,
+                const char* address_text, const std::string& eol) {
+    Expected e = {0, "", 0, 0, false};
+    auto end = [&](int status, const std::string& line) {
+        e.status = status;
+        e.lines += line + eol;
+        return e;
+    };
+    auto read = [&](uint64_t at, uint64_t size) {
+        ++e.read_calls;
+        uint64_t stop = at + size < f.length ? at + size : f.length;
+        if (at < f.length && stop > e.read_bound) e.read_bound = stop;
+        return at + size <= f.length;
+    };
+    if (arguments == 0) return end(2, "No filename specified.");
+    if (!opens) return end(3, std::string("Can't open the file ") + file_name + ".");
+    if (!read(0, 64)) return end(4, "The file is too small.");
+    if (f.at(0) != 'M' || f.at(1) != 'Z')
+        return end(5, "No MZ header found, this is not a executable.");
+    uint64_t pe = f.u32(60);
+    if (pe > 0x7FFFFFFF) return end(6, "Error during seek to PE header.");
+    if (!read(pe, 24)) return end(7, "The file is cutoff before the first part of the PE header.");
+    if (f.at(pe) != 'P' || f.at(pe + 1) != 'E' || f.at(pe + 2) != 0 || f.at(pe + 3) != 0)
+        return end(8, "No PE header found, this is not a PE executable.");
+    uint32_t count = f.u16(pe + 6);
+    uint64_t table = pe + 24 + f.u16(pe + 20);
+    if (table > 0x7FFFFFFF) return end(9, "Error during seek to section table.");
+
+    bool lookup = arguments >= 2;
+    uint32_t address = lookup ? expected_address(address_text) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t h = table + 40 * uint64_t{i};
+        if (!read(h, 40)) return end(10, "The file is cutoff in section " + std::to_string(i) + ".");
+        uint32_t virtual_size = f.u32(h + 8), virtual_address = f.u32(h + 12);
+        uint32_t raw_size = f.u32(h + 16), raw_pointer = f.u32(h + 20);
+        auto name = [&] {
+            std::string text = expected_name(f, h, terminal);
+            if (text.find_first_of("\r\n") != std::string::npos) e.name_holds_line_end = true;
+            return text;
+        };
+        if (!lookup) {
+            uint32_t start = marrick ? virtual_address : raw_pointer;
+            uint32_t length = marrick ? virtual_size : raw_size;
+            char line[40];
+            int size = length == 0
+                ? std::snprintf(line, sizeof line, "%X ", static_cast<unsigned>(start))
+                : std::snprintf(line, sizeof line, "%X-%X Size:%X ", static_cast<unsigned>(start),
+                                static_cast<unsigned>(start + length - 1u),
+                                static_cast<unsigned>(length));
+            e.lines.append(line, static_cast<size_t>(size));
+            e.lines += name();
+            e.lines += eol;
+            continue;
+        }
+        uint64_t start = marrick ? raw_pointer : virtual_address;
+        uint64_t length = marrick ? raw_size : virtual_size;
+        uint64_t base = marrick ? virtual_address : raw_pointer;
+        // A range that runs past 0xFFFFFFFF never holds anything.
+        if (start + length <= 0xFFFFFFFFu && address >= start && address < start + length)
+            return end(0, hex(static_cast<uint32_t>((address - start + base) & 0xFFFFFFFFu)) +
+                              " in " + name());
+    }
+    if (lookup) return end(1, "Specified fileaddress " + hex(address) + " not found in section table.");
+    e.status = 0;
+    return e;
+}
+
+// ---- Checks that hold whatever the expected run is. ----
+
+typedef std::string_view Text;
+
+bool is_hex(Text s) {
+    if (s.empty() || s.size() > 8 || (s.size() > 1 && s[0] == '0')) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+bool is_decimal(Text s) {
+    if (s.empty() || s.size() > 5 || (s.size() > 1 && s[0] == '0')) return false;
+    uint32_t value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return value <= 65535;
+}
+
+bool has_prefix(Text s, Text prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool has_suffix(Text s, Text suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The one message a fault ends with.
+bool is_message(int status, Text line) {
+    static const char* const fixed[] = {
+        nullptr, nullptr, "No filename specified.", nullptr, "The file is too small.",
+        "No MZ header found, this is not a executable.", "Error during seek to PE header.",
+        "The file is cutoff before the first part of the PE header.",
+        "No PE header found, this is not a PE executable.", "Error during seek to section table.",
+    };
+    if (status >= 2 && status <= 9 && fixed[status] != nullptr) return line == fixed[status];
+    if (status == 3) return line == std::string("Can't open the file ") + file_name + ".";
+    if (status == 1) {
+        const Text head = "Specified fileaddress ", tail = " not found in section table.";
+        return has_prefix(line, head) && has_suffix(line, tail) &&
+               is_hex(line.substr(head.size(), line.size() - head.size() - tail.size()));
+    }
+    if (status == 10) {
+        const Text head = "The file is cutoff in section ";
+        return has_prefix(line, head) && has_suffix(line, ".") &&
+               is_decimal(line.substr(head.size(), line.size() - head.size() - 1));
+    }
+    return false;
+}
+
+// "S-E Size:L name" or "S name"; the name is at most 8 bytes (16 in caret notation).
+bool is_listing_line(Text line, bool terminal) {
+    size_t space = line.find(' ');
+    if (space == Text::npos) return false;
+    Text range = line.substr(0, space);
+    Text rest = line.substr(space + 1);
+    size_t dash = range.find('-');
+    if (dash != Text::npos) {
+        if (!is_hex(range.substr(0, dash)) || !is_hex(range.substr(dash + 1))) return false;
+        if (!has_prefix(rest, "Size:")) return false;
+        size_t next = rest.find(' ');
+        if (next == Text::npos || !is_hex(rest.substr(5, next - 5))) return false;
+        rest = rest.substr(next + 1);
+    } else if (!is_hex(range)) {
+        return false;
+    }
+    return rest.size() <= (terminal ? 16u : 8u);
+}
+
+bool is_result_line(Text line, bool terminal) {
+    size_t in = line.find(" in ");
+    return in != Text::npos && is_hex(line.substr(0, in)) &&
+           line.size() - in - 4 <= (terminal ? 16u : 8u);
+}
+
+// Splits the output after the banner into lines; only used when no name can
+// hold a line end (names are shown in caret notation on a terminal).
+void check_shape(const FuzzPlatform& p, int status, bool lookup, bool terminal,
+                 Text body, const std::string& eol, const std::string& expected) {
+    if (!has_suffix(body, eol)) fail("output does not end with a line end", p, expected);
+    size_t count = 0, from = 0, listing = 0;
+    Text last;
+    while (from < body.size()) {
+        size_t stop = body.find(eol, from);
+        Text line = body.substr(from, stop - from);
+        from = stop + eol.size();
+        bool final_line = from >= body.size();
+        if (final_line) {
+            last = line;
+        } else if (lookup || !is_listing_line(line, terminal)) {
+            fail("a line other than a listing line comes before the last line", p, expected);
+        } else {
+            ++listing;
+        }
+        ++count;
+    }
+    if (status == 0 && lookup && !is_result_line(last, terminal)) fail("bad result line", p, expected);
+    if (status == 0 && !lookup && !is_listing_line(last, terminal)) fail("bad listing line", p, expected);
+    if (status != 0 && !is_message(status, last)) fail("the last line is not the fault's message", p, expected);
+    if (status >= 2 && status <= 9 && count != 1) fail("an early fault printed more than its message", p, expected);
+    if (status == 10 && !lookup &&
+        last != "The file is cutoff in section " + std::to_string(listing) + ".")
+        fail("the cut-off index is not the number of listed sections", p, expected);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const uint8_t mode = data[0];
+    const bool marrick = mode & 1;
+    const int arguments = (mode >> 1) & 3;
+    const bool terminal = mode & 8;
+    const std::string eol = mode & 16 ? "\r\n" : "\n";
+    const bool opens = !(mode & 32);
+    const bool sparse = mode & 64;
+    const bool repeated = mode & 128;
+
+    size_t at = 1;
+    std::string address;
+    while (at < size && data[at] != 0) address += static_cast<char>(data[at++]);
+    if (at < size) ++at;  // the NUL
+    uint64_t placed = 0;
+    if (sparse) {
+        for (int i = 0; i < 4; ++i, ++at)
+            if (at < size) placed |= uint64_t{data[at]} << (8 * i);
+    }
+    uint64_t repeats = 0;
+    if (repeated) {
+        for (int i = 0; i < 2; ++i, ++at)
+            if (at < size) repeats |= uint64_t{data[at]} << (8 * i);
+    }
+    if (at > size) at = size;
+    const uint8_t* bytes = data + at;
+    uint64_t length = size - at;
+
+    FuzzPlatform p;
+    p.opens = opens;
+    p.file.head = bytes;
+    p.file.head_size = length < 64 ? length : 64;
+    p.file.rest = bytes + p.file.head_size;
+    p.file.rest_size = length - p.file.head_size;
+    p.file.rest_length = p.file.rest_size + (p.file.rest_size >= 40 ? 40 * repeats : 0);
+    p.file.placed = sparse && placed > 64 ? placed : 64;
+    p.file.length = p.file.rest_size ? p.file.placed + p.file.rest_length : p.file.head_size;
+
+    const ToolSettings tool = {marrick ? FileToVirtual : VirtualToFile,
+                               marrick ? "Marrick" : "Ostrel", "Fuzz", "Nov  7 2026", "16:30:02"};
+    PlatformServices io = {&p, fuzz_open, fuzz_read, fuzz_seek, fuzz_write, eol.c_str(), terminal};
+    const char* argv[] = {"tool", file_name, address.c_str(), "extra", nullptr};
+    int status = translator_main(tool, io, arguments + 1, argv);
+
+    Expected e = expect(p.file, marrick, arguments, opens, terminal, address.c_str(), eol);
+    const std::string banner = std::string(marrick ? "Marrick" : "Ostrel") + " v0.1" + eol +
+                               "By Pellam." + eol + "Fuzz Build Date:Nov  7 2026 16:30:02 GMT+01:00" +
+                               eol + eol;
+
+    if (status < 0 || status > 10) fail("status outside 0..10", p, e.lines);
+    if (!has_prefix(p.output, banner)) fail("the banner does not come first", p, e.lines);
+    if (p.furthest_read > e.read_bound) fail("a read reached past the headers the run needed", p, e.lines);
+    if (p.reads > e.read_calls) fail("more reads than the run needed", p, e.lines);
+    const Text body = Text(p.output).substr(banner.size());
+    // Off a terminal a name goes out raw and may hold a line end itself; the
+    // lines then cannot be told apart by their shape alone.
+    if (!body.empty() && !e.name_holds_line_end)
+        check_shape(p, status, arguments >= 2, terminal, body, eol, e.lines);
+    if (status != e.status) fail(("status " + std::to_string(status) + ", expected " +
+                                  std::to_string(e.status)).c_str(), p, e.lines);
+    if (body != e.lines) fail("output differs from the expected run", p, e.lines);
+    return 0;
+}
