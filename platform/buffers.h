@@ -31,14 +31,10 @@ struct BufferedFile {
 // error.
 typedef int64_t (*FillFunction)(int64_t position, char* buffer, int64_t size);
 
-inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* buffer,
-                              uint16_t count) {
-    int64_t inside = file.position - file.cached_at;
-    if (inside >= 0 && inside + count <= file.cached) {  // the usual case
-        memcpy(buffer, file.cache + inside, count);
-        file.position += count;
-        return count;
-    }
+// A read that the cache cannot serve whole.
+__attribute__((noinline)) inline uint16_t buffered_read_through(BufferedFile& file,
+                                                                FillFunction fill, void* buffer,
+                                                                uint16_t count) {
     char* into = static_cast<char*>(buffer);
     uint16_t delivered = 0;
     while (delivered < count) {
@@ -62,6 +58,16 @@ inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* buffe
         file.position += take;
     }
     return delivered;
+}
+
+inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* buffer,
+                              uint16_t count) {
+    int64_t inside = file.position - file.cached_at;
+    if (inside < 0 || inside + count > file.cached)
+        return buffered_read_through(file, fill, buffer, count);
+    memcpy(buffer, file.cache + inside, count);  // the usual case
+    file.position += count;
+    return count;
 }
 
 // File positions are signed 32-bit: a seek that would end below 0 or above
@@ -89,8 +95,9 @@ inline void buffered_flush(BufferedOutput& output, DrainFunction drain) {
 
 // Text of any length goes out whole and in order: what does not fit is passed
 // through the buffer in parts.
-inline void buffered_write(BufferedOutput& output, DrainFunction drain, const char* text,
-                           uint16_t length) {
+__attribute__((noinline)) inline void buffered_write_through(BufferedOutput& output,
+                                                             DrainFunction drain,
+                                                             const char* text, uint16_t length) {
     while (length > sizeof output.bytes - output.used) {
         uint32_t part = static_cast<uint32_t>(sizeof output.bytes) - output.used;
         memcpy(output.bytes + output.used, text, part);
@@ -100,6 +107,14 @@ inline void buffered_write(BufferedOutput& output, DrainFunction drain, const ch
         length = static_cast<uint16_t>(length - part);
     }
     memcpy(output.bytes + output.used, text, length);
+    output.used += length;
+}
+
+inline void buffered_write(BufferedOutput& output, DrainFunction drain, const char* text,
+                           uint16_t length) {
+    if (length > sizeof output.bytes - output.used)
+        return buffered_write_through(output, drain, text, length);
+    memcpy(output.bytes + output.used, text, length);  // the usual case
     output.used += length;
 }
 

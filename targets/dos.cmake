@@ -1,22 +1,24 @@
 # The DOS deliverables: OSTREL.COM and MARRICK.COM, 16-bit real-mode .COM
 # programs. The host g++ builds them freestanding with -m16: 32-bit code with
-# operand and address prefixes, so they need a 386 or later. ld links them with
-# dos.ld at offset 100h and objcopy writes the flat image into build/dos/.
+# operand and address prefixes, so they need a 386 or later. g++ links them
+# with link-time optimisation (the program is a few KiB: inlining across the
+# sources saves a sixth of it) and dos.ld at offset 100h, and objcopy writes
+# the flat image into build/dos/.
 # Each program compiles all its sources itself, with its own settings.
 #
 # The banner's build date comes from the compiler's __DATE__ and __TIME__, which
 # follow SOURCE_DATE_EPOCH; the image holds nothing else that changes between
 # builds, so two builds with the same SOURCE_DATE_EPOCH are byte-identical.
 
-if(NOT CMAKE_LINKER OR NOT CMAKE_OBJCOPY)
-  message(FATAL_ERROR "the DOS programs need binutils' ld and objcopy")
+if(NOT CMAKE_OBJCOPY)
+  message(FATAL_ERROR "the DOS programs need binutils' objcopy")
 endif()
 
 set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
 set(DOS_FLAGS
   -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
   -ffreestanding -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector
-  -Os -ffunction-sections -fdata-sections -std=c++17 ${TRANSLATOR_FLAGS})
+  -Os -ffunction-sections -fdata-sections -flto -std=c++17 ${TRANSLATOR_FLAGS})
 set(DOS_HEADERS
   ${PROJECT_SOURCE_DIR}/translator/translator.h
   ${PROJECT_SOURCE_DIR}/platform/platform.h)
@@ -41,8 +43,9 @@ function(add_dos_program target program)
     list(APPEND objects ${object})
   endforeach()
   add_custom_command(OUTPUT ${program}
-    COMMAND ${CMAKE_LINKER} -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections
-            --no-warn-rwx-segments -o ${work}/${target}.elf ${objects}
+    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_FLAGS} -nostdlib -static -Wl,-m,elf_i386
+            -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--build-id=none
+            -Wl,--no-warn-rwx-segments -o ${work}/${target}.elf ${objects}
     COMMAND ${CMAKE_OBJCOPY} -O binary ${work}/${target}.elf ${program}
     DEPENDS ${objects} ${DOS_LINKER_SCRIPT}
     BYPRODUCTS ${work}/${target}.elf

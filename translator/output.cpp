@@ -50,9 +50,16 @@ void line_decimal(Line& line, Count value) {
 // DEL) is shown in caret notation so that a hostile name cannot drive the
 // terminal: ESC prints as ^[ and DEL as ^?.
 void line_name(Line& line, const SectionHeader& section, bool terminal) {
+    if (!terminal) {  // all eight bytes are copied; the line grows by the name's length
+        __builtin_memcpy(line.text + line.length, section.Name, sizeof section.Name);
+        uint16_t length = 0;
+        while (length < sizeof section.Name && section.Name[length] != 0) ++length;
+        line.length = static_cast<uint16_t>(line.length + length);
+        return;
+    }
     for (uint16_t i = 0; i < sizeof section.Name && section.Name[i] != 0; ++i) {
         uint8_t byte = section.Name[i];
-        if (terminal && (byte < 0x20 || byte == 0x7F)) {
+        if (byte < 0x20 || byte == 0x7F) {
             line.text[line.length++] = '^';
             byte = byte == 0x7F ? '?' : static_cast<uint8_t>(byte + 0x40);
         }
