@@ -36,19 +36,19 @@ def section_header(name, virtual_size, virtual_address, raw_size, raw_pointer):
     return name + struct.pack("<4I", *fields) + b"\x7f" * 16
 
 
-def build_image(spec):
+def build_image(layout):
     """Bytes of one image from its description in the table."""
-    if "raw" in spec:
-        data = text_bytes(spec["raw"])
+    if "raw" in layout:
+        data = text_bytes(layout["raw"])
     else:
-        lfanew = int(spec.get("lfanew", "80"), 16)
-        optional_size = int(spec.get("optsize", "E0"), 16)
-        sections = spec.get("sections", [])
-        count = int(spec.get("count", str(len(sections))))
+        lfanew = int(layout.get("lfanew", "80"), 16)
+        optional_size = int(layout.get("optsize", "E0"), 16)
+        sections = layout.get("sections", [])
+        count = int(layout.get("count", str(len(sections))))
         dos = bytearray(64)
-        dos[0:2] = text_bytes(spec.get("magic", "MZ"))
+        dos[0:2] = text_bytes(layout.get("magic", "MZ"))
         dos[60:64] = struct.pack("<I", lfanew)
-        pe = bytes.fromhex(spec.get("signature", "50450000"))
+        pe = bytes.fromhex(layout.get("signature", "50450000"))
         pe += struct.pack("<HHIIIHH", 0x14C, count, 0, 0, 0, optional_size, 0x102)
         data = bytearray(dos)
         if 64 <= lfanew < (1 << 31):
@@ -57,18 +57,18 @@ def build_image(spec):
             data = data.ljust(lfanew + 24 + optional_size, b"\xaa")
             data += b"".join(section_header(*s) for s in sections)
         data = bytes(data)
-    if "length" in spec:
-        data = data[:spec["length"]].ljust(spec["length"], b"\0")
+    if "length" in layout:
+        data = data[:layout["length"]].ljust(layout["length"], b"\0")
     return data
 
 
 def write_fixtures(table, folder):
     os.makedirs(folder, exist_ok=True)
-    for name, spec in table["images"].items():
+    for name, layout in table["images"].items():
         path = os.path.join(folder, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
-            f.write(build_image(spec))
+            f.write(build_image(layout))
     for name in table.get("folders", []):
         os.makedirs(os.path.join(folder, name), exist_ok=True)
 

@@ -71,10 +71,10 @@ def main():
 
     # A long listing that ends in a fault reaches the pipe whole and in order.
     long_image = os.path.join(options.work, "long.exe")
-    spec = {"count": "65535", "sections": [["s%d" % (i % 10), "10", "1000", "10", "%X" % i]
+    layout = {"count": "65535", "sections": [["s%d" % (i % 10), "10", "1000", "10", "%X" % i]
                                            for i in range(40000)]}
     with open(long_image, "wb") as f:
-        f.write(images.build_image(spec))
+        f.write(images.build_image(layout))
     status, output, _ = run(tools["ostrel"], ["long.exe"], options.work)
     _, rest = images.split_banner(output)
     want = b"".join(b"%X-%X Size:10 s%d\n" % (i, i + 15, i % 10) for i in range(40000))

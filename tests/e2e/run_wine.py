@@ -109,10 +109,10 @@ def windows_cases(folder):
 
 def long_listing(folder):
     """An image with a long section table cut short, and the output it gives."""
-    spec = {"count": "65535", "sections": [["s%d" % (i % 10), "10", "1000", "10", "%X" % i]
+    layout = {"count": "65535", "sections": [["s%d" % (i % 10), "10", "1000", "10", "%X" % i]
                                            for i in range(40000)]}
     with open(os.path.join(folder, "long.exe"), "wb") as f:
-        f.write(images.build_image(spec))
+        f.write(images.build_image(layout))
     want = b"".join(b"%X-%X Size:10 s%d\n" % (i, i + 15, i % 10) for i in range(40000))
     return want + b"The file is cutoff in section 40000.\n"
 
