@@ -117,6 +117,26 @@ def check_case(case, status, output, platform_word):
     return problems
 
 
+class Tally:
+    """Prints a line for each case and, at the end, the closing count."""
+
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def report(self, name, problems):
+        if problems:
+            self.failed += 1
+            print("FAIL %s: %s" % (name, "; ".join(problems)), flush=True)
+        else:
+            self.passed += 1
+            print("ok   %s" % name, flush=True)
+
+    def close(self):
+        """Prints the closing count; returns the exit status of the runner."""
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        return 1 if self.failed else 0
+
+
 def run_on_terminal(command, cwd, env=None, timeout=30):
     """Runs a command with its standard output on a pseudo-terminal; returns
     the status and what reached the terminal."""

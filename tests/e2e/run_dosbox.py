@@ -177,16 +177,8 @@ def main():
         print("DOSBox did not finish in %g s: the first case without a status hung it"
               % options.timeout)
 
-    passed = failed = 0
-
-    def report(name, problems):
-        nonlocal passed, failed
-        if problems:
-            failed += 1
-            print("FAIL %s: %s" % (name, "; ".join(problems)))
-        else:
-            passed += 1
-            print("ok   %s" % name)
+    tally = images.Tally()
+    report = tally.report
 
     report("console-carets", check_console(options.work))
     statuses = read_statuses(options.work)
@@ -207,12 +199,11 @@ def main():
     for name, reason in skipped:
         print("skip %s: %s" % (name, reason))
 
-    if failed:
+    if tally.failed:
         print("DOSBox said:\n" + log.decode("latin-1", "replace")[-3000:])
     if skipped:
         print("%d skipped" % len(skipped))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return tally.close()
 
 
 if __name__ == "__main__":

@@ -34,16 +34,8 @@ def main():
 
     table = images.load_table()
     images.write_fixtures(table, options.work)
-    passed = failed = 0
-
-    def report(name, problems):
-        nonlocal passed, failed
-        if problems:
-            failed += 1
-            print("FAIL %s: %s" % (name, "; ".join(problems)))
-        else:
-            passed += 1
-            print("ok   %s" % name)
+    tally = images.Tally()
+    report = tally.report
 
     for case in table["cases"]:
         status, output, errors = run(tools[case["tool"]], case["args"], options.work)
@@ -91,8 +83,7 @@ def main():
     report("long-file-name", [] if (status, rest) == (3, want)
            else ["status %d, %d bytes, expected %d" % (status, len(rest), len(want))])
 
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return tally.close()
 
 
 if __name__ == "__main__":

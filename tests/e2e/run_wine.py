@@ -134,16 +134,8 @@ def main():
     images.write_fixtures(table, folder)
     shutil.copyfile(os.path.join(folder, "basic.exe"), os.path.join(folder, "my image.exe"))
     cases = table["cases"] + windows_cases(folder)
-    passed = failed = 0
-
-    def report(name, problems):
-        nonlocal passed, failed
-        if problems:
-            failed += 1
-            print("FAIL %s: %s" % (name, "; ".join(problems)), flush=True)
-        else:
-            passed += 1
-            print("ok   %s" % name, flush=True)
+    tally = images.Tally()
+    report = tally.report
 
     started = time.monotonic()
     with Wine(work, folder) as wine:
@@ -188,9 +180,8 @@ def main():
             problems.append("got %r" % output)
         report("win-console-carets", problems)
 
-    print("%d cases under wine in %.1f s" % (passed + failed, time.monotonic() - started))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    print("%d cases under wine in %.1f s" % (tally.passed + tally.failed, time.monotonic() - started))
+    return tally.close()
 
 
 if __name__ == "__main__":
