@@ -21,6 +21,7 @@ set(DOS_FLAGS
   -Os -ffunction-sections -fdata-sections -flto -std=c++17 ${TRANSLATOR_FLAGS})
 set(DOS_HEADERS
   ${PROJECT_SOURCE_DIR}/translator/translator.h
+  ${PROJECT_SOURCE_DIR}/translator/line.h
   ${PROJECT_SOURCE_DIR}/platform/platform.h)
 set(DOS_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/dos.ld)
 

@@ -17,7 +17,7 @@ set(WINDOWS_SOURCES
   translator/lookup.cpp
   translator/output.cpp)
 set(WINDOWS_DEPENDS ${WINDOWS_SOURCES} platform/platform.h platform/buffers.h
-  translator/translator.h)
+  translator/translator.h translator/line.h)
 list(TRANSFORM WINDOWS_DEPENDS PREPEND ${PROJECT_SOURCE_DIR}/)
 
 set(WINDOWS_FLAGS

@@ -1,5 +1,6 @@
 // Address lookup: converts the address argument, tests each section's source
 // range and prints the translated address of the first section that holds it.
+#include "line.h"
 #include "translator.h"
 
 static int hex_digit(char c) {

@@ -1,5 +1,6 @@
 // The run of a tool: banner, command line, header walk to the section table,
 // then one listing line or one lookup test per section header.
+#include "line.h"
 #include "translator.h"
 
 static const DirectionProfile virtual_to_file = {

@@ -132,31 +132,8 @@ bool section_test(const PlatformServices& io, const DirectionProfile& profile,
 // Prints the message for an address that no section holds.
 void report_not_found(const PlatformServices& io, Address address);
 
-// Text output shared by the run and the lookup.
-//
-// Lines that carry numbers and names are gathered in a Line and written with a
-// single call, so a long listing costs one write per section. Its capacity
-// holds the longest line the tools build (a listing line whose name is eight
-// control bytes shown as carets, with a CR LF line end) with room to spare;
-// texts that come from outside (the file name) go through put_text instead.
-struct Line {
-    char text[64];
-    uint16_t length;
-};
-
-// Appends one of the program's own fixed texts: a plain copy, as the compiler
-// knows its length.
-template <uint16_t size>
-inline void line_text(Line& line, const char (&text)[size]) {
-    for (uint16_t i = 0; i + 1 < size; ++i) line.text[line.length + i] = text[i];
-    line.length = static_cast<uint16_t>(line.length + size - 1);
-}
-void line_hex(Line& line, Address value);
-void line_decimal(Line& line, Count value);
-void line_name(Line& line, const SectionHeader& section, bool terminal);
-// Ends the line with the platform's line end and writes it.
-void put_line(const PlatformServices& io, Line& line);
-
+// Text output shared by the run and the lookup (output.cpp); the lines that
+// carry numbers and names are built with line.h.
 void put_text(const PlatformServices& io, const char* text);
 void put_line_end(const PlatformServices& io);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "memory_platform.h"
+#include "translator/line.h"
 
 namespace {
 
