@@ -1,4 +1,4 @@
-// POSIX services: the file through pread with a small read-ahead buffer, the
+// POSIX services: the file through pread with a read-ahead buffer, the
 // standard output through one buffer written when full and at the end.
 #include <errno.h>
 #include <fcntl.h>

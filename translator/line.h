@@ -13,7 +13,7 @@
 // come from outside (the file name) go through put_text instead.
 struct Line {
     char text[64];
-    uint16_t length;
+    uint16_t length = 0;
 };
 
 // Appends one of the program's own fixed texts: a plain copy, as the compiler

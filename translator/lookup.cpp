@@ -39,7 +39,6 @@ bool section_test(const PlatformServices& io, const DirectionProfile& profile,
     if (!(address < end && address >= start)) return false;
 
     Line line;
-    line.length = 0;
     line_hex(line, address - start + section.*profile.target_base);
     line_text(line, " in ");
     line_name(line, section, io.terminal);
@@ -49,7 +48,6 @@ bool section_test(const PlatformServices& io, const DirectionProfile& profile,
 
 void report_not_found(const PlatformServices& io, Address address) {
     Line line;
-    line.length = 0;
     line_text(line, "Specified fileaddress ");
     line_hex(line, address);
     line_text(line, " not found in section table.");

@@ -54,7 +54,6 @@ static void put_listing_line(const PlatformServices& io, const DirectionProfile&
     Address start = section.*profile.listed_start;
     Address length = section.*profile.listed_length;
     Line line;
-    line.length = 0;
     line_hex(line, start);
     if (length != 0) {
         line_text(line, "-");
@@ -104,7 +103,6 @@ int translator_main(const ToolSettings& tool, const PlatformServices& io, int ar
     for (Count index = 0; index < section_count; ++index) {
         if (!read_record(io, sizeof(SectionHeader))) {
             Line line;
-    line.length = 0;
             line_text(line, "The file is cutoff in section ");
             line_decimal(line, index);
             line_text(line, ".");

@@ -28,12 +28,33 @@ def text_bytes(text):
     return text.encode("latin-1")
 
 
-def section_header(name, virtual_size, virtual_address, raw_size, raw_pointer):
-    name = text_bytes(name).ljust(8, b"\0")
-    assert len(name) == 8
-    fields = [int(v, 16) for v in (virtual_size, virtual_address, raw_size, raw_pointer)]
+def section_bytes(name, virtual_size, virtual_address, raw_size, raw_pointer):
+    """A 40-byte section header; name is bytes, the fields are numbers."""
     # The unexamined fields are filled so that a reader that strays into them shows.
-    return name + struct.pack("<4I", *fields) + b"\x7f" * 16
+    return (name.ljust(8, b"\0") + struct.pack("<4I", virtual_size, virtual_address, raw_size,
+                                               raw_pointer) + b"\x7f" * 16)
+
+
+def section_header(name, virtual_size, virtual_address, raw_size, raw_pointer):
+    """A section header from the table's form: a text name and hexadecimal fields."""
+    name = text_bytes(name)
+    assert len(name) <= 8
+    fields = [int(v, 16) for v in (virtual_size, virtual_address, raw_size, raw_pointer)]
+    return section_bytes(name, *fields)
+
+
+def dos_header(lfanew, magic=b"MZ"):
+    dos = bytearray(64)
+    dos[0:2] = magic
+    dos[60:64] = struct.pack("<I", lfanew)
+    return bytes(dos)
+
+
+def pe_headers(count, optional_size, table=b"", signature=b"PE\0\0"):
+    """The PE signature, the file header, an optional header of optional_size
+    filler bytes, then the section table's bytes."""
+    header = signature + struct.pack("<HHIIIHH", 0x14C, count, 0, 0, 0, optional_size, 0x102)
+    return header + b"\xaa" * optional_size + table
 
 
 def build_image(layout):
@@ -45,18 +66,11 @@ def build_image(layout):
         optional_size = int(layout.get("optsize", "E0"), 16)
         sections = layout.get("sections", [])
         count = int(layout.get("count", str(len(sections))))
-        dos = bytearray(64)
-        dos[0:2] = text_bytes(layout.get("magic", "MZ"))
-        dos[60:64] = struct.pack("<I", lfanew)
-        pe = bytes.fromhex(layout.get("signature", "50450000"))
-        pe += struct.pack("<HHIIIHH", 0x14C, count, 0, 0, 0, optional_size, 0x102)
-        data = bytearray(dos)
+        data = dos_header(lfanew, text_bytes(layout.get("magic", "MZ")))
         if 64 <= lfanew < (1 << 31):
-            data = data.ljust(lfanew, b"\0")
-            data[lfanew:lfanew + 24] = pe
-            data = data.ljust(lfanew + 24 + optional_size, b"\xaa")
-            data += b"".join(section_header(*s) for s in sections)
-        data = bytes(data)
+            table = b"".join(section_header(*s) for s in sections)
+            signature = bytes.fromhex(layout.get("signature", "50450000"))
+            data = data.ljust(lfanew, b"\0") + pe_headers(count, optional_size, table, signature)
     if "length" in layout:
         data = data[:layout["length"]].ljust(layout["length"], b"\0")
     return data
@@ -115,6 +129,17 @@ def check_case(case, status, output, platform_word):
     if rest != want:
         problems.append("output %r, expected %r" % (rest, want))
     return problems
+
+
+def long_listing(folder):
+    """Writes long.exe, whose table of 65535 sections is cut after 40000, and
+    returns what listing it with ostrel prints after the banner."""
+    layout = {"count": "65535", "sections": [["s%d" % (i % 10), "10", "1000", "10", "%X" % i]
+                                             for i in range(40000)]}
+    with open(os.path.join(folder, "long.exe"), "wb") as f:
+        f.write(build_image(layout))
+    want = b"".join(b"%X-%X Size:10 s%d\n" % (i, i + 15, i % 10) for i in range(40000))
+    return want + b"The file is cutoff in section 40000.\n"
 
 
 class Tally:

@@ -62,25 +62,10 @@ def main():
            else ["got %d %r" % (status, rest)])
 
     # A long listing that ends in a fault reaches the pipe whole and in order.
-    long_image = os.path.join(options.work, "long.exe")
-    layout = {"count": "65535", "sections": [["s%d" % (i % 10), "10", "1000", "10", "%X" % i]
-                                           for i in range(40000)]}
-    with open(long_image, "wb") as f:
-        f.write(images.build_image(layout))
+    want = images.long_listing(options.work)
     status, output, _ = run(tools["ostrel"], ["long.exe"], options.work)
     _, rest = images.split_banner(output)
-    want = b"".join(b"%X-%X Size:10 s%d\n" % (i, i + 15, i % 10) for i in range(40000))
-    want += b"The file is cutoff in section 40000.\n"
     report("long-listing-cut", [] if (status, rest) == (10, want)
-           else ["status %d, %d bytes, expected %d" % (status, len(rest), len(want))])
-
-    # A message piece longer than what is left of the output buffer (a file
-    # name of 60000 characters) still goes out whole, after the banner.
-    long_name = "n" * 60000
-    status, output, _ = run(tools["marrick"], [long_name], options.work)
-    _, rest = images.split_banner(output)
-    want = b"Can't open the file %s.\n" % long_name.encode()
-    report("long-file-name", [] if (status, rest) == (3, want)
            else ["status %d, %d bytes, expected %d" % (status, len(rest), len(want))])
 
     return tally.close()

@@ -107,16 +107,6 @@ def windows_cases(folder):
     ]
 
 
-def long_listing(folder):
-    """An image with a long section table cut short, and the output it gives."""
-    layout = {"count": "65535", "sections": [["s%d" % (i % 10), "10", "1000", "10", "%X" % i]
-                                           for i in range(40000)]}
-    with open(os.path.join(folder, "long.exe"), "wb") as f:
-        f.write(images.build_image(layout))
-    want = b"".join(b"%X-%X Size:10 s%d\n" % (i, i + 15, i % 10) for i in range(40000))
-    return want + b"The file is cutoff in section 40000.\n"
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ostrel", required=True, help="the 64-bit twin of ostrel.exe")
@@ -151,7 +141,7 @@ def main():
 
         # A long listing that ends in a fault arrives whole and in order, both
         # through a pipe and into a file.
-        want = long_listing(folder)
+        want = images.long_listing(folder)
 
         def check_long(status, output):
             _, rest = images.split_banner(output)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the translator fuzz target into a folder.
+"""Writes the starting corpus of the translator fuzz target into a folder.
 
-Seeds are in the target's input layout (see translator_fuzzer.cpp): a mode
-byte, the address argument and a NUL, for sparse files a 4-byte offset, then
-the file bytes. They come from every case of the shared end-to-end table (valid
+Starting inputs are in the target's input layout (see translator_fuzzer.cpp):
+a mode byte, the address argument and a NUL, for sparse files a 4-byte offset,
+then the file bytes. They come from every case of the shared end-to-end table (valid
 images and each fault) and from edge layouts that only a sparse file can hold.
 """
 import os
@@ -13,11 +13,12 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import images  # noqa: E402
+from images import dos_header  # noqa: E402
 
 MARRICK, LIST, LOOKUP, EXTRA, TERMINAL, CRLF, NO_OPEN, SPARSE, REPEATED = 1, 2, 4, 6, 8, 16, 32, 64, 128
 
 
-def seed(mode, address=b"", file_bytes=b"", placed=None, repeats=None):
+def fuzz_input(mode, address=b"", file_bytes=b"", placed=None, repeats=None):
     data = bytes([mode]) + address + b"\0"
     if placed is not None:
         data += struct.pack("<I", placed)
@@ -27,20 +28,11 @@ def seed(mode, address=b"", file_bytes=b"", placed=None, repeats=None):
 
 
 def pe_headers(count, optional_size, sections):
-    """The PE signature, file header, optional header and section table."""
-    data = b"PE\0\0" + struct.pack("<HHIIIHH", 0x8664, count, 0, 0, 0, optional_size, 0x22)
-    data += b"\xaa" * optional_size
-    return data + b"".join(images.section_header(*s) for s in sections)
+    return images.pe_headers(count, optional_size,
+                             b"".join(images.section_header(*s) for s in sections))
 
 
-def dos_header(lfanew):
-    dos = bytearray(64)
-    dos[0:2] = b"MZ"
-    dos[60:64] = struct.pack("<I", lfanew)
-    return bytes(dos)
-
-
-def table_seeds():
+def table_inputs():
     table = images.load_table()
     for case in table["cases"]:
         mode = MARRICK if case["tool"] == "marrick" else 0
@@ -51,52 +43,52 @@ def table_seeds():
             mode |= NO_OPEN  # a missing file or a folder
         address = args[1].encode("latin-1") if len(args) > 1 else b""
         file_bytes = images.build_image(layout) if layout is not None else b""
-        yield case["id"], seed(mode, address, file_bytes)
+        yield case["id"], fuzz_input(mode, address, file_bytes)
     names = images.build_image(table["images"]["names.exe"])
-    yield "names-terminal", seed(LIST | TERMINAL, b"", names)
-    yield "names-terminal-crlf-lookup", seed(MARRICK | LOOKUP | TERMINAL | CRLF, b"801", names)
-    yield "names-crlf", seed(LIST | CRLF, b"", names)
+    yield "names-terminal", fuzz_input(LIST | TERMINAL, b"", names)
+    yield "names-terminal-crlf-lookup", fuzz_input(MARRICK | LOOKUP | TERMINAL | CRLF, b"801", names)
+    yield "names-crlf", fuzz_input(LIST | CRLF, b"", names)
 
 
-def edge_seeds():
+def edge_inputs():
     section = [".text", "200", "1000", "200", "400"]
     # Headers just below 2 GiB: works.
     high = 0x7FFFFF00
-    yield "headers-below-2g", seed(LIST | SPARSE, b"", dos_header(high) + pe_headers(1, 0x10, [section]), high)
-    yield "headers-below-2g-lookup", seed(MARRICK | LOOKUP | SPARSE, b"410",
+    yield "headers-below-2g", fuzz_input(LIST | SPARSE, b"", dos_header(high) + pe_headers(1, 0x10, [section]), high)
+    yield "headers-below-2g-lookup", fuzz_input(MARRICK | LOOKUP | SPARSE, b"410",
                                           dos_header(high) + pe_headers(1, 0x10, [section]), high)
     # The seek past the optional header would pass 0x7FFFFFFF: status 9.
     top = 0x7FFFFFF0
-    yield "optional-past-2g", seed(LIST | SPARSE, b"", dos_header(top) + pe_headers(1, 0xF0, []), top)
+    yield "optional-past-2g", fuzz_input(LIST | SPARSE, b"", dos_header(top) + pe_headers(1, 0xF0, []), top)
     # e_lfanew from 0x80000000 up: status 6.
-    yield "lfanew-negative", seed(LIST, b"", dos_header(0xFFFFFFF0) + b"\0" * 64)
+    yield "lfanew-negative", fuzz_input(LIST, b"", dos_header(0xFFFFFFF0) + b"\0" * 64)
     # The PE header inside the DOS header, the table over e_lfanew.
     inside = bytearray(dos_header(0x20))
     inside[0x20:0x38] = pe_headers(2, 0, [])[:24]
-    yield "pe-inside-dos", seed(LIST, b"", bytes(inside) + b"\x10" * 80)
+    yield "pe-inside-dos", fuzz_input(LIST, b"", bytes(inside) + b"\x10" * 80)
     # 65535 sections with only a few there; long tables cut short, with a
-    # five-digit index (kept moderate: every run of a seed costs its length).
-    yield "count-65535", seed(MARRICK | LIST, b"", dos_header(64) + pe_headers(65535, 0, [section] * 3))
-    yield "count-65535-cut-late", seed(LOOKUP | REPEATED, b"FFFF", dos_header(64) +
+    # five-digit index (kept moderate: every run of an input costs its length).
+    yield "count-65535", fuzz_input(MARRICK | LIST, b"", dos_header(64) + pe_headers(65535, 0, [section] * 3))
+    yield "count-65535-cut-late", fuzz_input(LOOKUP | REPEATED, b"FFFF", dos_header(64) +
                                        pe_headers(65535, 0, [section]), repeats=10010)
-    yield "count-400-list", seed(MARRICK | LIST | REPEATED, b"", dos_header(64) +
+    yield "count-400-list", fuzz_input(MARRICK | LIST | REPEATED, b"", dos_header(64) +
                                  pe_headers(400, 0, [section]), repeats=300)
     # A table far out in a sparse file, with a wrapping range and a zero length.
     far = 0x40000000
     sections = [["wrap", "20", "FFFFFFF0", "20", "FFFFFFF0"], ["zero", "0", "5000", "0", "ABC"],
                 ["\x1b]0;x\x07", "100", "1000", "100", "400"]]
-    yield "far-table", seed(LOOKUP | SPARSE, b"1010", dos_header(far) + pe_headers(3, 0xE0, sections), far)
+    yield "far-table", fuzz_input(LOOKUP | SPARSE, b"1010", dos_header(far) + pe_headers(3, 0xE0, sections), far)
 
 
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     count = 0
-    for name, data in list(table_seeds()) + list(edge_seeds()):
+    for name, data in list(table_inputs()) + list(edge_inputs()):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
         count += 1
-    print("%d seeds in %s" % (count, folder))
+    print("%d starting inputs in %s" % (count, folder))
 
 
 if __name__ == "__main__":

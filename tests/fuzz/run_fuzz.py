@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Runs the translator fuzz target for a bounded time on a fresh seed corpus.
+"""Runs the translator fuzz target for a bounded time on a fresh starting corpus.
 
-The seeds are written anew into WORK/seeds; what the fuzzer finds worth keeping
+The starting inputs are written anew into WORK/starting; what the fuzzer finds worth keeping
 goes into WORK/corpus, which later runs start from too unless --fresh is given
 (the test suite's run starts afresh, so that its pace does not depend on what
 earlier runs kept: inputs with long section tables cost far more per run). A failing input is
@@ -23,21 +23,21 @@ def main():
     parser.add_argument("--fuzzer", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--seconds", type=int, default=25)
-    parser.add_argument("--fresh", action="store_true", help="start from the seeds alone")
+    parser.add_argument("--fresh", action="store_true", help="start from the starting inputs alone")
     options = parser.parse_args()
     work = os.path.abspath(options.work)
-    seeds = os.path.join(work, "seeds")
+    starting = os.path.join(work, "starting")
     corpus = os.path.join(work, "corpus")
-    shutil.rmtree(seeds, ignore_errors=True)
+    shutil.rmtree(starting, ignore_errors=True)
     if options.fresh:
         shutil.rmtree(corpus, ignore_errors=True)
     os.makedirs(corpus, exist_ok=True)
-    subprocess.run([sys.executable, os.path.join(HERE, "make_corpus.py"), seeds], check=True)
+    subprocess.run([sys.executable, os.path.join(HERE, "make_corpus.py"), starting], check=True)
 
     log = os.path.join(work, "fuzz.log")
     command = [os.path.abspath(options.fuzzer), "-max_total_time=%d" % options.seconds,
                "-timeout=10", "-max_len=4096", "-rss_limit_mb=2048", "-print_final_stats=1",
-               "-artifact_prefix=%s/" % work, corpus, seeds]
+               "-artifact_prefix=%s/" % work, corpus, starting]
     print(" ".join(command), flush=True)
     with open(log, "wb") as output:
         status = subprocess.run(command, stdout=output, stderr=subprocess.STDOUT).returncode
@@ -51,7 +51,7 @@ def main():
         return status or 1
     print("fuzz: %s executions in %s s, %s new inputs, corpus of %d inputs, no findings"
           % (stats["number_of_executed_units"], done[-1][1] if done else "?",
-             stats.get("new_units_added", "?"), len(os.listdir(corpus)) + len(os.listdir(seeds))))
+             stats.get("new_units_added", "?"), len(os.listdir(corpus)) + len(os.listdir(starting))))
     return 0
 
 

@@ -27,7 +27,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import images  # noqa: E402
-from run_native import run_on_terminal  # noqa: E402
+from images import dos_header  # noqa: E402
 
 NOT_FOUND = b"Specified fileaddress %s not found in section table."
 CUT = b"The file is cutoff in section %d."
@@ -37,27 +37,15 @@ SEEK_PE = b"Error during seek to PE header."
 SEEK_TABLE = b"Error during seek to section table."
 
 
-def section(name, virtual_size, virtual_address, raw_size, raw_pointer):
-    name = name.ljust(8, b"\0")
-    return name + struct.pack("<4I", virtual_size, virtual_address, raw_size, raw_pointer) + b"\x7f" * 16
-
-
-def dos_header(lfanew):
-    dos = bytearray(64)
-    dos[0:2] = b"MZ"
-    dos[60:64] = struct.pack("<I", lfanew)
-    return dos
-
-
 def pe_headers(count, optional_size, sections):
     """PE signature, file header, optional header and section table."""
-    data = b"PE\0\0" + struct.pack("<HHIIIHH", 0x14C, count, 0, 0, 0, optional_size, 0x102)
-    return data + b"\xaa" * optional_size + b"".join(section(*s) for s in sections)
+    return images.pe_headers(count, optional_size,
+                             b"".join(images.section_bytes(*s) for s in sections))
 
 
 def image(lfanew=0x80, optional_size=0xE0, sections=(), count=None, length=None):
     count = len(sections) if count is None else count
-    data = bytes(dos_header(lfanew)).ljust(lfanew, b"\0") + pe_headers(count, optional_size, sections)
+    data = dos_header(lfanew).ljust(lfanew, b"\0") + pe_headers(count, optional_size, sections)
     if length is not None:
         data = data[:length].ljust(length, b"\0")
     return data
@@ -66,7 +54,7 @@ def image(lfanew=0x80, optional_size=0xE0, sections=(), count=None, length=None)
 def pe_inside_dos():
     """The PE header at 0x20, inside the DOS header; the section table starts at
     0x38, so the first section's name holds e_lfanew."""
-    data = dos_header(0x20) + bytearray(0x40)
+    data = bytearray(dos_header(0x20)) + bytearray(0x40)
     data[0x20:0x38] = pe_headers(1, 0, [])[:24]
     data[0x38:0x3C] = b"ab\0\0"
     data[0x40:0x50] = struct.pack("<4I", 0x100, 0x1000, 0x200, 0x400)
@@ -266,7 +254,9 @@ def hostile_table(checker):
         path = os.path.join(checker.work, "hostile.exe")
         write_file(path, data)
         before = fingerprint(path)
-        status, output = run_on_terminal(checker.tools[tool], ["hostile.exe"] + args, checker.work)
+        status, output = images.run_on_terminal([checker.tools[tool], "hostile.exe"] + args,
+                                                checker.work)
+        output = output.replace(b"\r\n", b"\n")
         problems = check_output(status, output, b"", want_status, want_lines, tool)
         if fingerprint(path) != before:
             problems.append("the file changed")
@@ -274,9 +264,9 @@ def hostile_table(checker):
 
 
 def long_file_names(checker):
-    """A file name longer than the output buffer, and one longer than a single
-    write's 16-bit count, echoed whole in the open failure. The longest
-    argument Linux passes is 128 KiB less its NUL."""
+    """File names longer than a single write's 16-bit count and than the
+    output buffer, echoed whole in the open failure. The longest argument
+    Linux passes is 128 KiB less its NUL."""
     for size in (20000, 70000, 131071):
         name = "n" * (size - 1) + "e"
         status, output, errors = checker.run("marrick", [name, "400"])
