@@ -35,21 +35,21 @@ Address convert_address(const char* text) {
 bool section_test(const PlatformServices& io, const DirectionProfile& profile,
                   Address address, const SectionHeader& section) {
     Address start = section.*profile.source_start;
-    Address end = start + section.*profile.source_length;  // wraps: such a range never matches
-    if (!(address < end && address >= start)) return false;
+    Address stop = start + section.*profile.source_length;  // wraps: such a range never matches
+    if (!(address < stop && address >= start)) return false;
 
     Line line;
-    line_hex(line, address - start + section.*profile.target_base);
-    line_text(line, " in ");
-    line_name(line, section, io.terminal);
-    put_line(io, line);
+    char* end = line_hex(line.text, address - start + section.*profile.target_base);
+    end = line_text(end, " in ");
+    end = line_name(end, section, io.terminal);
+    put_line(io, line, end);
     return true;
 }
 
 void report_not_found(const PlatformServices& io, Address address) {
     Line line;
-    line_text(line, "Specified fileaddress ");
-    line_hex(line, address);
-    line_text(line, " not found in section table.");
-    put_line(io, line);
+    char* end = line_text(line.text, "Specified fileaddress ");
+    end = line_hex(end, address);
+    end = line_text(end, " not found in section table.");
+    put_line(io, line, end);
 }

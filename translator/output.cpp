@@ -15,15 +15,16 @@ void put_text(const PlatformServices& io, const char* text) {
 
 void put_line_end(const PlatformServices& io) { put_text(io, io.line_end); }
 
-void line_decimal(Line& line, Count value) {
+char* line_decimal(char* end, Count value) {
     uint16_t digits = 1;
     for (Count rest = static_cast<Count>(value / 10u); rest != 0;
          rest = static_cast<Count>(rest / 10u))
         ++digits;
-    line.length = static_cast<uint16_t>(line.length + digits);
-    char* digit = line.text + line.length;
+    end += digits;
+    char* digit = end;
     do {
         *--digit = static_cast<char>('0' + value % 10u);
         value = static_cast<Count>(value / 10u);
     } while (value != 0);
+    return end;
 }

@@ -48,22 +48,29 @@ static bool read_record(const PlatformServices& io, uint16_t size) {
     return io.read(io.context, header.bytes, size) == size;
 }
 
+// What every listing line of a run shares, taken from the profile and the
+// services once, so that the loop keeps it at hand.
+struct ListingStyle {
+    Address SectionHeader::*start;
+    Address SectionHeader::*length;
+    bool terminal;
+    char line_end[2];  // the second is NUL for a one-character line end
+};
+
 // "S-E Size:L name" with E = S + L - 1, or "S name" when L is 0.
-static void put_listing_line(const PlatformServices& io, const DirectionProfile& profile,
-                             const SectionHeader& section) {
-    Address start = section.*profile.listed_start;
-    Address length = section.*profile.listed_length;
-    Line line;
-    line_hex(line, start);
+static char* listing_line(char* end, const ListingStyle& style, const SectionHeader& section) {
+    Address start = section.*style.start;
+    Address length = section.*style.length;
+    end = line_hex(end, start);
     if (length != 0) {
-        line_text(line, "-");
-        line_hex(line, start + length - 1u);
-        line_text(line, " Size:");
-        line_hex(line, length);
+        end = line_text(end, "-");
+        end = line_hex(end, start + length - 1u);
+        end = line_text(end, " Size:");
+        end = line_hex(end, length);
     }
-    line_text(line, " ");
-    line_name(line, section, io.terminal);
-    put_line(io, line);
+    end = line_text(end, " ");
+    end = line_name(end, section, style.terminal);
+    return line_end(end, style.line_end);
 }
 
 int translator_main(const ToolSettings& tool, const PlatformServices& io, int argc,
@@ -100,23 +107,32 @@ int translator_main(const ToolSettings& tool, const PlatformServices& io, int ar
     const Address address = lookup ? convert_address(argv[2]) : 0;
     const DirectionProfile& profile = direction_profile(tool.direction);
 
+    const ListingStyle style = {profile.listed_start, profile.listed_length, io.terminal,
+                                {io.line_end[0], io.line_end[1]}};
+    LineBlock block;
+    char* end = block.text;
     for (Count index = 0; index < section_count; ++index) {
         if (!read_record(io, sizeof(SectionHeader))) {
-            Line line;
-            line_text(line, "The file is cutoff in section ");
-            line_decimal(line, index);
-            line_text(line, ".");
-            put_line(io, line);
+            end = line_text(end, "The file is cutoff in section ");
+            end = line_decimal(end, index);
+            end = line_text(end, ".");
+            put_bytes(io, block.text, line_end(end, io.line_end));
             return 10;
         }
-        if (!lookup)
-            put_listing_line(io, profile, header.section);
-        else if (section_test(io, profile, address, header.section))
+        if (!lookup) {
+            end = listing_line(end, style, header.section);
+            if (end > block.text + sizeof block.text - line_room) {
+                put_bytes(io, block.text, end);
+                end = block.text;
+            }
+        } else if (section_test(io, profile, address, header.section)) {
             return 0;
+        }
     }
     if (lookup) {
         report_not_found(io, address);
         return 1;
     }
+    if (end != block.text) put_bytes(io, block.text, end);
     return 0;
 }

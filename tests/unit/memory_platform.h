@@ -141,7 +141,8 @@ inline RunResult run_tool(TranslationDirection d, MemoryPlatform& platform,
     PlatformServices io = platform.services();
     int status = translator_main(settings(d), io, int(args.size()), args.data());
     std::string rest = platform.output;
-    std::string head = banner(d);
+    std::string head;
+    for (char c : banner(d)) head += c == '\n' ? platform.line_end : std::string(1, c);
     if (rest.compare(0, head.size(), head) == 0) rest.erase(0, head.size());
     return {status, rest, platform.output, platform.furthest_read};
 }

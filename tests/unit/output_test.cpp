@@ -8,16 +8,16 @@ namespace {
 
 std::string hex(Address value) {
     Line line = {};
-    line_text(line, "<");
-    line_hex(line, value);
-    return std::string(line.text, line.length);
+    char* end = line_text(line.text, "<");
+    end = line_hex(end, value);
+    return std::string(line.text, end);
 }
 
 std::string decimal(Count value) {
     Line line = {};
-    line_text(line, "<");
-    line_decimal(line, value);
-    return std::string(line.text, line.length);
+    char* end = line_text(line.text, "<");
+    end = line_decimal(end, value);
+    return std::string(line.text, end);
 }
 
 TEST(Output, HexIsUppercaseWithoutPrefixOrLeadingZeros) {
@@ -43,17 +43,17 @@ TEST(Output, LineHoldsTheLongestLineWithRoomToSpare) {
     SectionHeader section = {};
     for (uint8_t& byte : section.Name) byte = 0x1B;
     Line line = {};
-    line_hex(line, 0xFFFFFFF0);
-    line_text(line, "-");
-    line_hex(line, 0xFFFFFFFF);
-    line_text(line, " Size:");
-    line_hex(line, 0x10000000);
-    line_text(line, " ");
-    line_name(line, section, true);
-    line_text(line, "\r\n");
-    EXPECT_EQ(std::string(line.text, line.length),
-              "FFFFFFF0-FFFFFFFF Size:10000000 ^[^[^[^[^[^[^[^[\r\n");
-    EXPECT_LT(line.length, sizeof line.text);
+    char* end = line_hex(line.text, 0xFFFFFFF0);
+    end = line_text(end, "-");
+    end = line_hex(end, 0xFFFFFFFF);
+    end = line_text(end, " Size:");
+    end = line_hex(end, 0x10000000);
+    end = line_text(end, " ");
+    end = line_name(end, section, true);
+    end = line_text(end, "\r\n");
+    EXPECT_EQ(std::string(line.text, end), "FFFFFFF0-FFFFFFFF Size:10000000 ^[^[^[^[^[^[^[^[\r\n");
+    // line_hex and line_name store eight bytes whole wherever they start.
+    EXPECT_LE(end - line.text + 8, line_room);
 }
 
 // A text longer than one write's 16-bit count (a file name from the command

@@ -263,6 +263,38 @@ TEST(Listing, AllOf65535SectionsAreListed) {
     EXPECT_EQ(run.output.size(), 65535u * std::string("20-2F Size:10 s\n").size());
 }
 
+// Lines gather in blocks before they are written: lines of every length, the
+// longest among them (eight carets and a CR LF), go out whole and in order
+// across many blocks, and so does the cut-off message after them.
+TEST(Listing, LongListingGoesOutWholeAndInOrder) {
+    for (bool on_terminal : {false, true}) {
+        Image image;
+        std::string expected;
+        for (uint32_t i = 0; i < 1000; ++i) {
+            uint32_t start = 0xFFFFFFFFu - i * 0x01234567u, length = i % 9 == 0 ? 0 : 0x10000000u >> (i % 29);
+            std::string name(i % 9, char(i % 3 == 0 ? 0x1B : 'a' + i % 26));
+            image.sections.push_back({name, 0, 0, length, start});
+            char numbers[40];
+            if (length == 0)
+                std::snprintf(numbers, sizeof numbers, "%X ", start);
+            else
+                std::snprintf(numbers, sizeof numbers, "%X-%X Size:%X ", start, start + length - 1, length);
+            expected += numbers;
+            for (char c : name) expected += on_terminal && c == 0x1B ? std::string("^[") : std::string(1, c);
+            expected += "\r\n";
+        }
+        image.section_count = 1001;
+        MemoryPlatform platform;
+        platform.file = image.file();
+        platform.expected_name = "image.exe";
+        platform.terminal = on_terminal;
+        platform.line_end = "\r\n";
+        RunResult run = run_tool(VirtualToFile, platform, {"image.exe"});
+        EXPECT_EQ(run.status, 10);
+        EXPECT_EQ(run.output, expected + "The file is cutoff in section 1000.\r\n") << on_terminal;
+    }
+}
+
 TEST(Reads, NothingPastTheLastSectionHeader) {
     Image image = sample();
     MemoryFile f = image.file();
