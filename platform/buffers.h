@@ -2,8 +2,9 @@
 // read-ahead buffer at a position the layer keeps itself, and the standard
 // output gathered in one buffer and written when full and at the end.
 //
-// A listing reads once per section header and writes once per line, so both
-// are cheap in the usual case: a copy of a few bytes, no system call.
+// A listing reads once per section header, which in the usual case costs a
+// copy of a few bytes and no system call; it writes its lines a block at a
+// time, which goes out without a copy.
 #ifndef PLATFORM_BUFFERS_H
 #define PLATFORM_BUFFERS_H
 
@@ -17,14 +18,19 @@
 // few system calls.
 const int64_t first_fill = 4096;
 
+// The file position is kept as an offset from the cache's start, so that the
+// usual read needs one comparison: inside is negative, or beyond what the
+// cache holds, when the next read must fill it first.
 struct BufferedFile {
     bool seekable;      // false for a pipe or device: reads go in order, any seek fails
-    int64_t position;   // where the next read starts
     int64_t cached_at;  // file position of cache[0]
+    int64_t inside;     // where the next read starts, from cache[0]
     int64_t cached;     // bytes held in cache
     int64_t fill_size;  // bytes the next fill asks for
     char cache[65536];
 };
+
+inline int64_t buffered_position(const BufferedFile& file) { return file.cached_at + file.inside; }
 
 // Reads up to size bytes of the file at position into buffer (in order, for a
 // file that is not seekable); returns how many arrived, 0 at the end or on an
@@ -38,35 +44,54 @@ __attribute__((noinline)) inline uint16_t buffered_read_through(BufferedFile& fi
     char* into = static_cast<char*>(buffer);
     uint16_t delivered = 0;
     while (delivered < count) {
-        int64_t offset = file.position - file.cached_at;
-        if (offset < 0 || offset >= file.cached) {
-            bool carries_on = file.cached > 0 && offset == file.cached;
+        if (file.inside < 0 || file.inside >= file.cached) {
+            bool carries_on = file.cached > 0 && file.inside == file.cached;
             if (!carries_on || file.fill_size == 0)
                 file.fill_size = first_fill;
             else if (file.fill_size < static_cast<int64_t>(sizeof file.cache))
                 file.fill_size *= 2;
-            int64_t got = fill(file.position, file.cache, file.fill_size);
+            int64_t position = buffered_position(file);
+            int64_t got = fill(position, file.cache, file.fill_size);
             if (got <= 0) break;  // what arrived so far is delivered
-            file.cached_at = file.position;
+            file.cached_at = position;
+            file.inside = 0;
             file.cached = got;
-            offset = 0;
         }
-        int64_t take = file.cached - offset;
+        int64_t take = file.cached - file.inside;
         if (take > count - delivered) take = count - delivered;
-        memcpy(into + delivered, file.cache + offset, static_cast<size_t>(take));
+        memcpy(into + delivered, file.cache + file.inside, static_cast<size_t>(take));
         delivered = static_cast<uint16_t>(delivered + take);
-        file.position += take;
+        file.inside += take;
     }
     return delivered;
 }
 
+// Copies a header record, at most 64 bytes, without a call: two copies of a
+// fixed size that overlap cover every length from that size to twice it.
+inline void copy_record(void* buffer, const char* from, uint16_t count) {
+    char* into = static_cast<char*>(buffer);
+    if (count >= 32) {
+        memcpy(into, from, 32);
+        memcpy(into + count - 32, from + count - 32, 32);
+    } else if (count >= 16) {
+        memcpy(into, from, 16);
+        memcpy(into + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        memcpy(into, from, 8);
+        memcpy(into + count - 8, from + count - 8, 8);
+    } else {
+        for (uint16_t i = 0; i < count; ++i) into[i] = from[i];
+    }
+}
+
 inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* buffer,
                               uint16_t count) {
-    int64_t inside = file.position - file.cached_at;
-    if (inside < 0 || inside + count > file.cached)
+    int64_t inside = file.inside;
+    // A negative inside wraps to far beyond what the cache holds.
+    if (count > 64 || static_cast<uint64_t>(inside) + count > static_cast<uint64_t>(file.cached))
         return buffered_read_through(file, fill, buffer, count);
-    memcpy(buffer, file.cache + inside, count);  // the usual case
-    file.position += count;
+    file.inside = inside + count;  // the usual case
+    copy_record(buffer, file.cache + inside, count);
     return count;
 }
 
@@ -74,9 +99,9 @@ inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* buffe
 // 0x7FFFFFFF fails, as does any seek on a file that is not seekable.
 inline bool buffered_seek(BufferedFile& file, int32_t offset, SeekOrigin origin) {
     if (!file.seekable) return false;
-    int64_t target = origin == SeekFromStart ? offset : file.position + offset;
+    int64_t target = origin == SeekFromStart ? offset : buffered_position(file) + offset;
     if (target < 0 || target > 0x7FFFFFFF) return false;
-    file.position = target;
+    file.inside = target - file.cached_at;
     return true;
 }
 
@@ -110,8 +135,18 @@ __attribute__((noinline)) inline void buffered_write_through(BufferedOutput& out
     output.used += length;
 }
 
+// A text of direct_size bytes or more (a block of listing lines) is not
+// copied: what the buffer holds goes out first, then the text, each with one
+// write.
+const uint16_t direct_size = 8192;
+
 inline void buffered_write(BufferedOutput& output, DrainFunction drain, const char* text,
                            uint16_t length) {
+    if (length >= direct_size) {
+        if (output.used != 0) buffered_flush(output, drain);
+        drain(text, length);  // on failure there is nowhere left to write to
+        return;
+    }
     if (length > sizeof output.bytes - output.used)
         return buffered_write_through(output, drain, text, length);
     memcpy(output.bytes + output.used, text, length);  // the usual case

@@ -6,6 +6,10 @@
 
 #include "translator.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Each piece stores its bytes at the cursor it is given and returns the
 // cursor just past them, so the line's end stays in a register while it grows.
 //
@@ -22,9 +26,9 @@ struct Line {
 
 // Listing lines gather in a block, which is written whenever it may not have
 // room for one more line, and at the end: a long section table costs one write
-// per few dozen lines.
+// per few hundred lines.
 struct LineBlock {
-    char text[16 * line_room];
+    char text[512 * line_room];
 };
 
 // Appends one of the program's own fixed texts: a plain copy, as the compiler
@@ -47,20 +51,57 @@ struct HexPairs {
 };
 constexpr HexPairs hex_pairs = HexPairs();
 
-// Uppercase hexadecimal, all 32 bits, no prefix and no leading zeros. The
-// eight digits are put together most significant first, the leading zeros
-// are shifted out, the eight bytes are stored whole, and the line grows by the
-// digits that count.
-inline char* line_hex(char* end, Address value) {
-    uint64_t digits = uint64_t{hex_pairs.pairs[value >> 24]} |
-                      uint64_t{hex_pairs.pairs[(value >> 16) & 0xFFu]} << 16 |
-                      uint64_t{hex_pairs.pairs[(value >> 8) & 0xFFu]} << 32 |
-                      uint64_t{hex_pairs.pairs[value & 0xFFu]} << 48;
-    unsigned zeros = static_cast<unsigned>(__builtin_clz(value | 1u)) / 4u;  // leading zero digits
+// Numbers are uppercase hexadecimal, all 32 bits, without prefix or leading
+// zeros. A number's eight digits are put together in one word, most
+// significant first as they lie in memory; the word is stored whole and the
+// cursor moves past the digits that count.
+
+// The digits of value from the table.
+inline uint64_t hex_digits(Address value) {
+    return uint64_t{hex_pairs.pairs[value >> 24]} |
+           uint64_t{hex_pairs.pairs[(value >> 16) & 0xFFu]} << 16 |
+           uint64_t{hex_pairs.pairs[(value >> 8) & 0xFFu]} << 32 |
+           uint64_t{hex_pairs.pairs[value & 0xFFu]} << 48;
+}
+
+// Stores digits, the digits of value, without their leading zeros.
+inline char* line_digits(char* end, uint64_t digits, Address value) {
+    unsigned zeros = static_cast<unsigned>(__builtin_clz(value | 1u)) / 4u;  // 0 keeps one digit
     digits >>= 8u * zeros;
     __builtin_memcpy(end, &digits, 8);
     return end + 8 - zeros;
 }
+
+inline char* line_hex(char* end, Address value) {
+    return line_digits(end, hex_digits(value), value);
+}
+
+// The digits of the three numbers of a listing line at once. Where the
+// processor has SSE2 (every x86-64), the three are worked on side by side in
+// one register: each byte is split into its two halves, each half becomes its
+// character, and a byte swap of each number's word puts its most significant
+// digit first.
+#if defined(__SSE2__)
+inline void hex_digits3(const Address (&values)[3], uint64_t (&digits)[3]) {
+    __m128i numbers = _mm_setr_epi32(static_cast<int>(values[0]), static_cast<int>(values[1]),
+                                     static_cast<int>(values[2]), 0);
+    __m128i low_half = _mm_set1_epi8(0x0F);
+    __m128i lows = _mm_and_si128(numbers, low_half);
+    __m128i highs = _mm_and_si128(_mm_srli_epi16(numbers, 4), low_half);
+    __m128i halves[2] = {_mm_unpacklo_epi8(lows, highs), _mm_unpackhi_epi8(lows, highs)};
+    for (__m128i& half : halves)  // '0' + h, and 7 more from 10 on, which gives 'A' to 'F'
+        half = _mm_add_epi8(_mm_add_epi8(half, _mm_set1_epi8('0')),
+                            _mm_and_si128(_mm_cmpgt_epi8(half, _mm_set1_epi8(9)), _mm_set1_epi8(7)));
+    digits[0] = __builtin_bswap64(static_cast<uint64_t>(_mm_cvtsi128_si64(halves[0])));
+    digits[1] = __builtin_bswap64(
+        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves[0], halves[0]))));
+    digits[2] = __builtin_bswap64(static_cast<uint64_t>(_mm_cvtsi128_si64(halves[1])));
+}
+#else
+inline void hex_digits3(const Address (&values)[3], uint64_t (&digits)[3]) {
+    for (int i = 0; i < 3; ++i) digits[i] = hex_digits(values[i]);
+}
+#endif
 
 char* line_decimal(char* end, Count value);
 

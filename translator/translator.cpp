@@ -22,6 +22,10 @@ const DirectionProfile& direction_profile(TranslationDirection direction) {
 // Every read of the run lands here, from its first byte.
 static HeaderBuffer header;
 
+// Listing lines gather here: static, as it is too big for the stack of the
+// small builds.
+static LineBlock block;
+
 static void put_banner(const PlatformServices& io, const ToolSettings& tool) {
     put_text(io, tool.tool_name);
     put_text(io, " v0.1");
@@ -61,12 +65,22 @@ struct ListingStyle {
 static char* listing_line(char* end, const ListingStyle& style, const SectionHeader& section) {
     Address start = section.*style.start;
     Address length = section.*style.length;
-    end = line_hex(end, start);
-    if (length != 0) {
-        end = line_text(end, "-");
-        end = line_hex(end, start + length - 1u);
-        end = line_text(end, " Size:");
-        end = line_hex(end, length);
+    if (length == 0) {
+        end = line_hex(end, start);
+    } else {
+        // The three numbers, each followed by its separator: "-", " Size:"
+        // and none; a loop keeps the small builds small, and the compiler
+        // unrolls it where speed counts.
+        static const char separators[3][8] = {"-", " Size:", ""};
+        static const uint8_t separator_lengths[3] = {1, 6, 0};
+        const Address numbers[3] = {start, start + length - 1u, length};
+        uint64_t digits[3];
+        hex_digits3(numbers, digits);
+        for (int i = 0; i < 3; ++i) {
+            end = line_digits(end, digits[i], numbers[i]);
+            __builtin_memcpy(end, separators[i], 8);
+            end += separator_lengths[i];
+        }
     }
     end = line_text(end, " ");
     end = line_name(end, section, style.terminal);
@@ -109,7 +123,6 @@ int translator_main(const ToolSettings& tool, const PlatformServices& io, int ar
 
     const ListingStyle style = {profile.listed_start, profile.listed_length, io.terminal,
                                 {io.line_end[0], io.line_end[1]}};
-    LineBlock block;
     char* end = block.text;
     for (Count index = 0; index < section_count; ++index) {
         if (!read_record(io, sizeof(SectionHeader))) {

@@ -1,0 +1,83 @@
+// The read-ahead cache and the output buffer that the POSIX and Win32 layers
+// share, against a plain file image held in memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/buffers.h"
+
+namespace {
+
+std::string contents;  // the file the fill below reads
+int fills = 0;
+
+int64_t fill_from_contents(int64_t position, char* buffer, int64_t size) {
+    ++fills;
+    if (position >= static_cast<int64_t>(contents.size())) return 0;
+    int64_t got = std::min<int64_t>(size, static_cast<int64_t>(contents.size()) - position);
+    std::memcpy(buffer, contents.data() + position, static_cast<size_t>(got));
+    return got;
+}
+
+std::string pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    return bytes;
+}
+
+BufferedFile file;  // 64 KiB: kept out of the stack
+
+void open_contents(const std::string& bytes) {
+    contents = bytes;
+    file = BufferedFile();
+    file.seekable = true;
+    fills = 0;
+}
+
+// Every record length up to the largest header, at every alignment, from the
+// cache: exactly the bytes asked for arrive and nothing beyond them changes.
+TEST(BufferedRead, RecordsOfEveryLengthArriveExactly) {
+    open_contents(pattern(4096));
+    for (uint16_t count = 0; count <= 64; ++count)
+        for (int32_t offset = 0; offset < 40; ++offset) {
+            ASSERT_TRUE(buffered_seek(file, offset, SeekFromStart));
+            char buffer[80];
+            std::memset(buffer, '#', sizeof buffer);
+            ASSERT_EQ(buffered_read(file, fill_from_contents, buffer, count), count);
+            EXPECT_EQ(std::string(buffer, count), contents.substr(offset, count))
+                << count << " at " << offset;
+            EXPECT_EQ(std::string(buffer + count, sizeof buffer - count),
+                      std::string(sizeof buffer - count, '#'))
+                << count << " at " << offset;
+            EXPECT_EQ(buffered_position(file), offset + count);
+        }
+    EXPECT_EQ(fills, 1);  // one page served them all
+}
+
+// A section table read one header after another, across fills that grow up to
+// the whole cache, and a read cut by the end of the file.
+TEST(BufferedRead, LongRunsAcrossFillsAndTheEndOfTheFile) {
+    open_contents(pattern(300000));
+    ASSERT_TRUE(buffered_seek(file, 1000, SeekFromStart));
+    std::string read_back;
+    char record[40];
+    uint16_t got;
+    while ((got = buffered_read(file, fill_from_contents, record, sizeof record)) == sizeof record)
+        read_back.append(record, sizeof record);
+    read_back.append(record, got);
+    EXPECT_EQ(got, (300000 - 1000) % 40);
+    EXPECT_EQ(read_back, contents.substr(1000));
+    EXPECT_LT(fills, 12);
+}
+
+TEST(BufferedRead, LongerThanTheCacheArrivesWhole) {
+    open_contents(pattern(200000));
+    ASSERT_TRUE(buffered_seek(file, 3, SeekFromStart));
+    static char big[0xFFFF];
+    ASSERT_EQ(buffered_read(file, fill_from_contents, big, sizeof big), sizeof big);
+    EXPECT_EQ(std::string(big, sizeof big), contents.substr(3, sizeof big));
+}
+
+}  // namespace
