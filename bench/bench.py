@@ -2,18 +2,18 @@
 """Measures Ostrel and Marrick against the cost of starting a process, against
 peers that answer the same question, and across file size and section count.
 
-Wall time: medians of repeated whole-process runs under hyperfine (standard
-output through a pipe, as when a script reads it), in interleaved rounds.
+Wall time: medians of repeated whole-process runs under bench/runner.c
+(standard output through a pipe, as when a script reads it), interleaved: each
+round runs every command of a group once, so that the machine's drift in speed
+falls on all of them alike.
 Instructions: total Ir of one run under valgrind's callgrind, which repeats
 exactly on a noisy machine. Peak memory: the median of a few runs under
 /usr/bin/time -f %M. Started by bench/run, which installs and builds first.
 """
 import argparse
 import datetime
-import json
 import os
 import re
-import shlex
 import statistics
 import struct
 import subprocess
@@ -29,7 +29,6 @@ PEFILE_LOOKUP = ("import pefile, sys; pe = pefile.PE(sys.argv[1], fast_load=True
                  "print(format(pe.get_offset_from_rva(int(sys.argv[2], 16)), \"X\"))")
 SECTION_NAMES = [".text", ".data", ".rdata", ".pdata", ".xdata", ".bss", ".edata", ".idata",
                  ".CRT", ".tls", ".reloc"]
-ROUNDS = 3
 KIB = 1024
 
 
@@ -61,21 +60,15 @@ class Row:
 
 # ---------------------------------------------------------------- measuring
 
-def hyperfine(rows, work, runs, warmup, output="pipe"):
-    """Adds the run times of every row, in ROUNDS interleaved rounds."""
-    report = os.path.join(work, "hyperfine.json")
-    for _ in range(ROUNDS):
-        command = ["hyperfine", "-N", "--output=" + output, "--style", "none",
-                   "--warmup", str(warmup), "--runs", str(runs), "--export-json", report]
-        command += [shlex.join(row.argv) for row in rows]
-        done = subprocess.run(command, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        if done.returncode != 0:  # its warnings about outliers are left out otherwise
-            sys.stderr.buffer.write(done.stderr)
-            raise SystemExit("hyperfine failed")
-        with open(report) as f:
-            results = json.load(f)["results"]
-        for row, result in zip(rows, results):
-            (row.times if output == "pipe" else row.null_times).extend(result["times"])
+def wall_times(rows, runner, rounds, warmup, output="pipe"):
+    """Adds the run times of every row: rounds in which each row runs once."""
+    command = [runner, str(rounds), str(warmup), output]
+    for index, row in enumerate(rows):
+        command += (["--"] if index else []) + row.argv
+    done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True)
+    for row, line in zip(rows, done.stdout.decode().splitlines()):
+        times = [float(word) for word in line.split()[1:]]
+        (row.times if output == "pipe" else row.null_times).extend(times)
 
 
 def instructions(row, work):
@@ -179,6 +172,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--floor", required=True)
+    parser.add_argument("--runner", required=True)
     parser.add_argument("--results", required=True)
     options = parser.parse_args()
     build, work = os.path.abspath(options.build), os.path.abspath(options.work)
@@ -256,11 +250,12 @@ def main():
              and answers["marrick"] == answers["ofs2rva"] == hex_rva)
 
     # Measurements.
-    hyperfine(typical, work, runs=200, warmup=20)
-    hyperfine([pefile_row], work, runs=10, warmup=2)
-    hyperfine(scaling_size, work, runs=200, warmup=20)
-    hyperfine(scaling_sections, work, runs=60, warmup=5)
-    hyperfine(longest, work, runs=60, warmup=5, output="null")
+    runner = options.runner
+    wall_times(typical, runner, rounds=300, warmup=20)
+    wall_times([pefile_row], runner, rounds=15, warmup=2)
+    wall_times(scaling_size, runner, rounds=300, warmup=20)
+    wall_times(scaling_sections, runner, rounds=200, warmup=10)
+    wall_times(longest, runner, rounds=200, warmup=10, output="null")
     everything = typical + [pefile_row] + scaling_size + scaling_sections
     for row in everything:
         instructions(row, work)
@@ -341,16 +336,17 @@ def main():
             if line.startswith("model name"):
                 cpu = line.split(":", 1)[1].strip()
                 break
-    tools = "; ".join(subprocess.run(argv, stdout=subprocess.PIPE, text=True).stdout.strip()
-                      for argv in (["hyperfine", "--version"], ["valgrind", "--version"]))
+    valgrind = subprocess.run(["valgrind", "--version"], stdout=subprocess.PIPE,
+                              text=True).stdout.strip()
     header = [
         "Machine: %d cores (nproc), %s, Linux %s. Run %s UTC with %s." % (
             os.cpu_count(), cpu, os.uname().release,
-            datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), tools),
+            datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), valgrind),
         "",
-        "Wall time: median of %d rounds of hyperfine runs (standard output through a pipe); "
-        "instructions: total Ir under valgrind --tool=callgrind; peak memory: median of the "
-        "maximum resident set of 9 runs under /usr/bin/time -f %%M." % ROUNDS,
+        "Wall time: median of interleaved whole-process runs under bench/runner.c (each round "
+        "runs every command of a group once; standard output through a pipe that the runner "
+        "reads); instructions: total Ir under valgrind --tool=callgrind; peak memory: median of "
+        "the maximum resident set of 9 runs under /usr/bin/time -f %M.",
         "",
     ]
     check = ("Answers: ostrel %s, rva2ofs %s, pefile %s; marrick %s, ofs2rva %s: %s."
