@@ -15,8 +15,8 @@
 //
 // A line needs at most line_room bytes: the longest the tools build (a listing
 // line whose name is eight control bytes shown as carets, with a CR LF line
-// end) with room to spare, including the eight bytes that line_hex and
-// line_name store whole. Texts that come from outside (the file name) go
+// end) with room to spare, including the eight bytes that the numbers, the
+// separators between them and the name store whole. Texts that come from outside (the file name) go
 // through put_text instead.
 const uint16_t line_room = 64;
 
@@ -26,7 +26,7 @@ struct Line {
 
 // Listing lines gather in a block, which is written whenever it may not have
 // room for one more line, and at the end: a long section table costs one write
-// per few hundred lines.
+// per thousand lines or so.
 struct LineBlock {
     char text[512 * line_room];
 };
