@@ -66,10 +66,14 @@ __attribute__((noinline)) inline uint16_t buffered_read_through(BufferedFile& fi
     return delivered;
 }
 
-// Copies a header record, at most 64 bytes, without a call: two copies of a
-// fixed size that overlap cover every length from that size to twice it.
+// The longest record the logic reads: its header buffer.
+const uint16_t longest_record = sizeof(HeaderBuffer);
+
+// Copies a record of at most longest_record bytes without a call: two copies
+// of a fixed size that overlap cover every length from that size to twice it.
 inline void copy_record(void* buffer, const char* from, uint16_t count) {
     char* into = static_cast<char*>(buffer);
+    static_assert(longest_record <= 64, "two copies of 32 bytes cover a record");
     if (count >= 32) {
         memcpy(into, from, 32);
         memcpy(into + count - 32, from + count - 32, 32);
@@ -88,7 +92,7 @@ inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* buffe
                               uint16_t count) {
     int64_t inside = file.inside;
     // A negative inside wraps to far beyond what the cache holds.
-    if (count > 64 || static_cast<uint64_t>(inside) + count > static_cast<uint64_t>(file.cached))
+    if (count > longest_record || static_cast<uint64_t>(inside) + count > static_cast<uint64_t>(file.cached))
         return buffered_read_through(file, fill, buffer, count);
     file.inside = inside + count;  // the usual case
     copy_record(buffer, file.cache + inside, count);

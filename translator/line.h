@@ -16,8 +16,8 @@
 // A line needs at most line_room bytes: the longest the tools build (a listing
 // line whose name is eight control bytes shown as carets, with a CR LF line
 // end) with room to spare, including the eight bytes that the numbers, the
-// separators between them and the name store whole. Texts that come from outside (the file name) go
-// through put_text instead.
+// separators between them and the name store whole. Texts that come from
+// outside (the file name) go through put_text instead.
 const uint16_t line_room = 64;
 
 struct Line {
