@@ -22,7 +22,7 @@ const int64_t first_fill = 4096;
 // usual read needs one comparison: inside is negative, or beyond what the
 // cache holds, when the next read must fill it first.
 struct BufferedFile {
-    bool seekable;      // false for a pipe or device: reads go in order, any seek fails
+    bool seekable;      // false for a pipe or FIFO: its bytes come in order only
     int64_t cached_at;  // file position of cache[0]
     int64_t inside;     // where the next read starts, from cache[0]
     int64_t cached;     // bytes held in cache
@@ -33,9 +33,45 @@ struct BufferedFile {
 inline int64_t buffered_position(const BufferedFile& file) { return file.cached_at + file.inside; }
 
 // Reads up to size bytes of the file at position into buffer (in order, for a
-// file that is not seekable); returns how many arrived, 0 at the end or on an
-// error.
+// file that is not seekable, where position is always where the last fill
+// ended); returns how many arrived, 0 at the end or on an error.
 typedef int64_t (*FillFunction)(int64_t position, char* buffer, int64_t size);
+
+// Fills the cache so that it holds the byte at the file position, or comes
+// nearer to it; false at the end of the file or on an error.
+//
+// A seekable file is read at the position, over what the cache held. A stream
+// gives its bytes in order only: each fill adds to what the cache holds, so
+// that a seek back can be served from it, and starts the cache over only when
+// it is full. A position beyond what has arrived is reached by reading on and
+// dropping the bytes before it.
+inline bool buffered_fill(BufferedFile& file, FillFunction fill) {
+    int64_t target = buffered_position(file);
+    int64_t ended_at = file.cached_at + file.cached;
+    if (!file.seekable && file.cached == static_cast<int64_t>(sizeof file.cache)) {
+        file.cached_at = ended_at;
+        file.cached = 0;
+    }
+    int64_t position = file.seekable ? target : ended_at;
+    int64_t room = static_cast<int64_t>(sizeof file.cache) - (file.seekable ? 0 : file.cached);
+    bool carries_on = file.fill_size != 0 && position == ended_at;
+    if (!carries_on)
+        file.fill_size = first_fill;
+    else if (file.fill_size < static_cast<int64_t>(sizeof file.cache))
+        file.fill_size *= 2;
+    int64_t size = file.fill_size < room ? file.fill_size : room;
+    char* into = file.seekable ? file.cache : file.cache + file.cached;
+    int64_t got = fill(position, into, size);
+    if (got <= 0) return false;
+    if (file.seekable) {
+        file.cached_at = position;
+        file.cached = got;
+    } else {
+        file.cached += got;
+    }
+    file.inside = target - file.cached_at;
+    return true;
+}
 
 // A read that the cache cannot serve whole.
 __attribute__((noinline)) inline uint16_t buffered_read_through(BufferedFile& file,
@@ -45,17 +81,8 @@ __attribute__((noinline)) inline uint16_t buffered_read_through(BufferedFile& fi
     uint16_t delivered = 0;
     while (delivered < count) {
         if (file.inside < 0 || file.inside >= file.cached) {
-            bool carries_on = file.cached > 0 && file.inside == file.cached;
-            if (!carries_on || file.fill_size == 0)
-                file.fill_size = first_fill;
-            else if (file.fill_size < static_cast<int64_t>(sizeof file.cache))
-                file.fill_size *= 2;
-            int64_t position = buffered_position(file);
-            int64_t got = fill(position, file.cache, file.fill_size);
-            if (got <= 0) break;  // what arrived so far is delivered
-            file.cached_at = position;
-            file.inside = 0;
-            file.cached = got;
+            if (!buffered_fill(file, fill)) break;  // what arrived so far is delivered
+            continue;
         }
         int64_t take = file.cached - file.inside;
         if (take > count - delivered) take = count - delivered;
@@ -100,25 +127,47 @@ inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* buffe
 }
 
 // File positions are signed 32-bit: a seek that would end below 0 or above
-// 0x7FFFFFFF fails, as does any seek on a file that is not seekable.
+// 0x7FFFFFFF fails. On a stream, a seek back to before what the cache holds
+// fails too; any other is served by the next read (see buffered_fill).
 inline bool buffered_seek(BufferedFile& file, int32_t offset, SeekOrigin origin) {
-    if (!file.seekable) return false;
     int64_t target = origin == SeekFromStart ? offset : buffered_position(file) + offset;
     if (target < 0 || target > 0x7FFFFFFF) return false;
+    if (!file.seekable && target < file.cached_at) return false;
     file.inside = target - file.cached_at;
     return true;
 }
 
-// Writes all of size bytes to the standard output; false if it cannot.
-typedef bool (*DrainFunction)(const char* bytes, uint32_t size);
+// Writes some of size bytes to the standard output and returns how many went
+// out: at least 1, or 0 when none did but the output can take more now (the
+// write was interrupted, or the function waited for a full pipe to drain), or
+// -1 when the output has failed (a full disk, a closed pipe, any error).
+typedef int64_t (*DrainFunction)(const char* bytes, uint32_t size);
 
 struct BufferedOutput {
     uint32_t used;
+    // A write failed: some output is lost. Nothing more is written, and the
+    // run ends with output_failed_status instead of 0.
+    bool failed;
     char bytes[65536];
 };
 
+// Writes all of size bytes, the rest after each short write, and stops at the
+// first failure.
+inline void buffered_drain(BufferedOutput& output, DrainFunction drain, const char* bytes,
+                           uint32_t size) {
+    while (size > 0 && !output.failed) {
+        int64_t written = drain(bytes, size);
+        if (written < 0) {
+            output.failed = true;
+        } else {
+            bytes += written;
+            size -= static_cast<uint32_t>(written);
+        }
+    }
+}
+
 inline void buffered_flush(BufferedOutput& output, DrainFunction drain) {
-    drain(output.bytes, output.used);  // on failure there is nowhere left to write to
+    buffered_drain(output, drain, output.bytes, output.used);
     output.used = 0;
 }
 
@@ -148,7 +197,7 @@ inline void buffered_write(BufferedOutput& output, DrainFunction drain, const ch
                            uint16_t length) {
     if (length >= direct_size) {
         if (output.used != 0) buffered_flush(output, drain);
-        drain(text, length);  // on failure there is nowhere left to write to
+        buffered_drain(output, drain, text, length);
         return;
     }
     if (length > sizeof output.bytes - output.used)

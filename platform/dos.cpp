@@ -29,11 +29,15 @@ bool dos_call(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx) {
     return !failed;
 }
 
+bool output_failed;  // a write fell short (a full disk): nothing more is written
+
 void flush_output() {
-    if (output_used == 0) return;  // writing 0 bytes would truncate a file
-    uint16_t ax = 0x4000;  // write to a handle: 1, the standard output
-    uint16_t dx = offset_of(output);
-    dos_call(ax, 1, output_used, dx);
+    // Writing 0 bytes would truncate a file.
+    if (output_used != 0 && !output_failed) {
+        uint16_t ax = 0x4000;  // write to a handle: 1, the standard output
+        uint16_t dx = offset_of(output);
+        output_failed = !dos_call(ax, 1, output_used, dx) || ax != output_used;
+    }
     output_used = 0;
 }
 
@@ -92,7 +96,7 @@ int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
     services.terminal = output_is_console();
     int status = translator_main(tool, services, argc, argv);
     flush_output();
-    return status;
+    return status == 0 && output_failed ? output_failed_status : status;
 }
 
 // The command tail, at 80h of the PSP (placed by the linker script): its

@@ -5,6 +5,11 @@
 
 #include "../translator/translator.h"
 
+// The exit status of a run whose output could not be written completely (a
+// full disk, a closed pipe): it replaces 0, while a fault's status 1 to 10
+// stays. No message is printed, as the output is what failed.
+const int output_failed_status = 11;
+
 int platform_run(const ToolSettings& tool, int argc, const char* const* argv);
 
 #endif

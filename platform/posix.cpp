@@ -2,6 +2,7 @@
 // standard output through one buffer written when full and at the end.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,15 +15,20 @@ int descriptor = -1;
 BufferedFile file;
 BufferedOutput output;
 
-bool drain(const char* bytes, uint32_t size) {
-    while (size > 0) {
-        ssize_t written = write(STDOUT_FILENO, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<uint32_t>(written);
+// SIGPIPE keeps its default action, as for any filter: a closed pipe ends the
+// run. Where the parent ignores SIGPIPE, EPIPE is an error like any other.
+int64_t drain(const char* bytes, uint32_t size) {
+    ssize_t written = write(STDOUT_FILENO, bytes, size);
+    if (written > 0) return written;
+    if (written < 0 && errno == EINTR) return 0;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A parent left the standard output non-blocking: wait until it can
+        // take more. An output that has failed meanwhile fails the next write.
+        pollfd output_ready = {STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&output_ready, 1, -1) < 0 && errno != EINTR) return -1;
+        return 0;
     }
-    return true;
+    return -1;
 }
 
 int64_t fill(int64_t position, char* buffer, int64_t size) {
@@ -69,5 +75,5 @@ int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
                            isatty(STDOUT_FILENO) == 1};
     int status = translator_main(tool, io, argc, argv);
     buffered_flush(output, drain);
-    return status;
+    return status == 0 && output.failed ? output_failed_status : status;
 }

@@ -15,15 +15,12 @@ HANDLE standard_output;
 BufferedFile file;
 BufferedOutput output;
 
-bool drain(const char* bytes, uint32_t size) {
-    while (size > 0) {
-        DWORD written = 0;
-        if (!WriteFile(standard_output, bytes, size, &written, nullptr) || written == 0)
-            return false;
-        bytes += written;
-        size -= written;
-    }
-    return true;
+// A closed pipe (ERROR_NO_DATA, ERROR_BROKEN_PIPE), a full disk or any other
+// failure ends the writing.
+int64_t drain(const char* bytes, uint32_t size) {
+    DWORD written = 0;
+    if (!WriteFile(standard_output, bytes, size, &written, nullptr) || written == 0) return -1;
+    return written;
 }
 
 // A disk file is read at the position (the handle's own file pointer is not
@@ -33,7 +30,9 @@ int64_t fill(int64_t position, char* buffer, int64_t size) {
     at.Offset = static_cast<DWORD>(position);
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
     DWORD got = 0;
-    if (!ReadFile(handle, buffer, static_cast<DWORD>(size), &got, file.seekable ? &at : nullptr))
+    // A message-mode pipe hands a long message over in parts.
+    if (!ReadFile(handle, buffer, static_cast<DWORD>(size), &got, file.seekable ? &at : nullptr) &&
+        GetLastError() != ERROR_MORE_DATA)
         return 0;
     return got;
 }
@@ -75,5 +74,5 @@ int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
                            win32_write, "\r\n",     output_is_console()};
     int status = translator_main(tool, io, argc, argv);
     buffered_flush(output, drain);
-    return status;
+    return status == 0 && output.failed ? output_failed_status : status;
 }

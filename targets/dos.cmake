@@ -18,7 +18,9 @@ set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
 set(DOS_FLAGS
   -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
   -ffreestanding -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector
-  -Os -ffunction-sections -fdata-sections -flto -std=c++17 ${TRANSLATOR_FLAGS})
+  -Os -ffunction-sections -fdata-sections -flto -std=c++17 ${TRANSLATOR_FLAGS}
+  # Numbers a digit at a time: smaller than the table of digit pairs.
+  -DTRANSLATOR_COMPACT)
 set(DOS_HEADERS
   ${PROJECT_SOURCE_DIR}/translator/translator.h
   ${PROJECT_SOURCE_DIR}/translator/line.h

@@ -13,22 +13,23 @@
 // Each piece stores its bytes at the cursor it is given and returns the
 // cursor just past them, so the line's end stays in a register while it grows.
 //
-// A line needs at most line_room bytes: the longest the tools build (a listing
-// line whose name is eight control bytes shown as carets, with a CR LF line
-// end) with room to spare, including the eight bytes that the numbers, the
-// separators between them and the name store whole. Texts that come from
-// outside (the file name) go through put_text instead.
-const uint16_t line_room = 64;
+// A line needs at most line_room bytes: the longest the tools build is a
+// listing line of three 8-digit numbers whose name is eight bytes each shown
+// as <XX> on a terminal, with a CR LF line end (66 bytes); line_room adds the
+// eight bytes that the numbers and the separators between them store whole.
+// Texts that come from outside (the file name) go through put_text and
+// put_shown_text instead.
+const uint16_t line_room = 80;
 
 struct Line {
     char text[line_room];
 };
 
-// Listing lines gather in a block, which is written whenever it may not have
-// room for one more line, and at the end: a long section table costs one write
-// per thousand lines or so.
+// Listing lines gather in a block of 32 KiB, which is written whenever it may
+// not have room for one more line, and at the end: a long section table costs
+// one write per thousand lines or so.
 struct LineBlock {
-    char text[512 * line_room];
+    char text[32768];
 };
 
 // Appends one of the program's own fixed texts: a plain copy, as the compiler
@@ -39,6 +40,16 @@ inline char* line_text(char* end, const char (&text)[size]) {
     return end + size - 1;
 }
 
+#if defined(TRANSLATOR_COMPACT)
+// The DOS build, where every byte of the program counts: a digit at a time,
+// most significant first, from the first that is not 0.
+inline char* line_hex(char* end, Address value) {
+    int shift = 28;
+    while (shift > 0 && (value >> shift) == 0) shift -= 4;
+    for (; shift >= 0; shift -= 4) *end++ = "0123456789ABCDEF"[(value >> shift) & 0xFu];
+    return end;
+}
+#else
 // The two hexadecimal digits of every byte value, the first in the low byte;
 // the compiler makes the table.
 struct HexPairs {
@@ -103,12 +114,70 @@ inline void hex_digits3(const Address (&values)[3], uint64_t (&digits)[3]) {
 }
 #endif
 
+#endif
+
 char* line_decimal(char* end, Count value);
 
+// How text from the file or the command line reaches an interactive
+// terminal, so that it cannot drive the terminal:
+// - a C0 control byte (below 0x20) and DEL show in caret notation: ESC as ^[,
+//   DEL as ^?;
+// - a C1 control shows each of its bytes as <XX> in uppercase hexadecimal:
+//   a byte 0x80 to 0x9F as <9B>, and U+0080 to U+009F in UTF-8 as <C2><9B>;
+// - every other byte, and every well-formed UTF-8 sequence of a printable
+//   character (whose bytes after the first may lie in 0x80 to 0x9F), goes out
+//   as it is.
+
+// The length of the well-formed UTF-8 sequence (RFC 3629: no overlong forms,
+// no surrogates, nothing above U+10FFFF) at the start of at most left bytes of
+// text, or 0.
+inline uint16_t utf8_length(const uint8_t* text, uint16_t left) {
+    uint8_t lead = text[0];
+    if (lead < 0xC2 || lead > 0xF4) return 0;
+    uint16_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (length > left) return 0;
+    uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    for (uint16_t i = 1; i < length; ++i) {
+        if (text[i] < low || text[i] > high) return 0;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
+}
+
+// Appends the shown form of the byte or UTF-8 sequence at the start of text,
+// of which left bytes (at least 1) may be looked at; taken is set to how many
+// bytes it covered. At most 8 bytes are appended, 4 per byte taken.
+inline char* line_shown(char* end, const uint8_t* text, uint16_t left, uint16_t& taken) {
+    uint8_t byte = text[0];
+    taken = 1;
+    if (byte < 0x20 || byte == 0x7F) {
+        *end++ = '^';
+        *end++ = byte == 0x7F ? '?' : static_cast<char>(byte + 0x40);
+        return end;
+    }
+    uint16_t length = byte >= 0x80 ? utf8_length(text, left) : 0;
+    bool control = length == 0 ? byte >= 0x80 && byte <= 0x9F : byte == 0xC2 && text[1] <= 0x9F;
+    if (length != 0) taken = length;
+    for (uint16_t i = 0; i < taken; ++i) {
+        if (!control) {
+            *end++ = static_cast<char>(text[i]);
+            continue;
+        }
+        end[0] = '<';
+        end[1] = "0123456789ABCDEF"[text[i] >> 4];
+        end[2] = "0123456789ABCDEF"[text[i] & 0xF];
+        end[3] = '>';
+        end += 4;
+    }
+    return end;
+}
+
 // The bytes of Name up to the first NUL, at most 8. They go out as stored,
-// except on an interactive terminal, where a control byte (below 0x20, and
-// DEL) is shown in caret notation so that a hostile name cannot drive the
-// terminal: ESC prints as ^[ and DEL as ^?.
+// except on an interactive terminal, where controls are shown as line_shown
+// says. Only the name's own bytes are looked at: a C2 in its eighth byte is a
+// byte of its own, whatever the field after the name holds.
 inline char* line_name(char* end, const SectionHeader& section, bool terminal) {
     if (!terminal) {  // all eight bytes are stored; the cursor moves by the name's length
         uint64_t name;
@@ -121,14 +190,10 @@ inline char* line_name(char* end, const SectionHeader& section, bool terminal) {
         if (low != 0) return end + __builtin_ctz(low) / 8;
         return end + (high != 0 ? 4 + __builtin_ctz(high) / 8 : 8);
     }
-    for (uint16_t i = 0; i < sizeof section.Name && section.Name[i] != 0; ++i) {
-        uint8_t byte = section.Name[i];
-        if (byte < 0x20 || byte == 0x7F) {
-            *end++ = '^';
-            byte = byte == 0x7F ? '?' : static_cast<uint8_t>(byte + 0x40);
-        }
-        *end++ = static_cast<char>(byte);
-    }
+    uint16_t length = 0;
+    while (length < sizeof section.Name && section.Name[length] != 0) ++length;
+    for (uint16_t i = 0, taken; i < length; i = static_cast<uint16_t>(i + taken))
+        end = line_shown(end, section.Name + i, static_cast<uint16_t>(length - i), taken);
     return end;
 }
 

@@ -15,6 +15,28 @@ void put_text(const PlatformServices& io, const char* text) {
 
 void put_line_end(const PlatformServices& io) { put_text(io, io.line_end); }
 
+// On a terminal the text goes out shown as line_shown says, gathered in a
+// line that is written whenever it may not have room for one more character;
+// each character is looked at whole, wherever the writes cut the text.
+void put_shown_text(const PlatformServices& io, const char* text) {
+    if (!io.terminal) return put_text(io, text);
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(text);
+    Line line;
+    char* end = line.text;
+    while (*at != 0) {
+        uint16_t left = 0;
+        while (left < 4 && at[left] != 0) ++left;  // the longest UTF-8 sequence
+        uint16_t taken;
+        end = line_shown(end, at, left, taken);
+        at += taken;
+        if (end > line.text + sizeof line.text - 8) {
+            put_bytes(io, line.text, end);
+            end = line.text;
+        }
+    }
+    put_bytes(io, line.text, end);
+}
+
 char* line_decimal(char* end, Count value) {
     uint16_t digits = 1;
     for (Count rest = static_cast<Count>(value / 10u); rest != 0;

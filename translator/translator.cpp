@@ -74,10 +74,16 @@ static char* listing_line(char* end, const ListingStyle& style, const SectionHea
         static const char separators[3][8] = {"-", " Size:", ""};
         static const uint8_t separator_lengths[3] = {1, 6, 0};
         const Address numbers[3] = {start, start + length - 1u, length};
+#if !defined(TRANSLATOR_COMPACT)
         uint64_t digits[3];
         hex_digits3(numbers, digits);
+#endif
         for (int i = 0; i < 3; ++i) {
+#if defined(TRANSLATOR_COMPACT)
+            end = line_hex(end, numbers[i]);
+#else
             end = line_digits(end, digits[i], numbers[i]);
+#endif
             __builtin_memcpy(end, separators[i], 8);
             end += separator_lengths[i];
         }
@@ -95,7 +101,7 @@ int translator_main(const ToolSettings& tool, const PlatformServices& io, int ar
     const char* file_name = argv[1];
     if (!io.open(io.context, file_name)) {
         put_text(io, "Can't open the file ");
-        put_text(io, file_name);
+        put_shown_text(io, file_name);
         return fail(io, ".", 3);
     }
     if (!read_record(io, sizeof(DosHeader))) return fail(io, "The file is too small.", 4);

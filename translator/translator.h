@@ -113,8 +113,9 @@ struct PlatformServices {
     void (*write)(void* context, const char* text, uint16_t length);
     // The line end of the platform's text output ("\n" or "\r\n").
     const char* line_end;
-    // The standard output is an interactive terminal: control bytes of section
-    // names are shown in caret notation instead of being sent raw.
+    // The standard output is an interactive terminal: control characters of
+    // section names and of the file name are shown escaped (line.h) instead
+    // of being sent raw.
     bool terminal;
 };
 
@@ -135,6 +136,9 @@ void report_not_found(const PlatformServices& io, Address address);
 // Text output shared by the run and the lookup (output.cpp); the lines that
 // carry numbers and names are built with line.h.
 void put_text(const PlatformServices& io, const char* text);
+// Text from outside (the file name): as put_text, except that on an
+// interactive terminal control characters are shown escaped (line.h).
+void put_shown_text(const PlatformServices& io, const char* text);
 void put_line_end(const PlatformServices& io);
 
 #endif

@@ -39,21 +39,35 @@ TEST(Output, DecimalCoversTheWholeUnsignedCount) {
 
 TEST(Output, LineHoldsTheLongestLineWithRoomToSpare) {
     // A listing line at its longest: three 8-digit numbers and a name of
-    // eight control bytes shown as carets, ended by CR LF.
-    SectionHeader section = {};
-    for (uint8_t& byte : section.Name) byte = 0x1B;
-    Line line = {};
-    char* end = line_hex(line.text, 0xFFFFFFF0);
-    end = line_text(end, "-");
-    end = line_hex(end, 0xFFFFFFFF);
-    end = line_text(end, " Size:");
-    end = line_hex(end, 0x10000000);
-    end = line_text(end, " ");
-    end = line_name(end, section, true);
-    end = line_text(end, "\r\n");
-    EXPECT_EQ(std::string(line.text, end), "FFFFFFF0-FFFFFFFF Size:10000000 ^[^[^[^[^[^[^[^[\r\n");
-    // line_hex and line_name store eight bytes whole wherever they start.
-    EXPECT_LE(end - line.text + 8, line_room);
+    // eight C1 control bytes each shown as <XX> (longer than carets or
+    // escaped UTF-8), ended by CR LF.
+    for (uint8_t fill : {uint8_t{0x1B}, uint8_t{0x9B}}) {
+        SectionHeader section = {};
+        for (uint8_t& byte : section.Name) byte = fill;
+        Line line = {};
+        char* end = line_hex(line.text, 0xFFFFFFF0);
+        end = line_text(end, "-");
+        end = line_hex(end, 0xFFFFFFFF);
+        end = line_text(end, " Size:");
+        end = line_hex(end, 0x10000000);
+        end = line_text(end, " ");
+        end = line_name(end, section, true);
+        end = line_text(end, "\r\n");
+        EXPECT_EQ(std::string(line.text, end),
+                  fill == 0x1B ? "FFFFFFF0-FFFFFFFF Size:10000000 ^[^[^[^[^[^[^[^[\r\n"
+                               : "FFFFFFF0-FFFFFFFF Size:10000000 "
+                                 "<9B><9B><9B><9B><9B><9B><9B><9B>\r\n");
+        // line_hex and line_name store eight bytes whole wherever they start.
+        EXPECT_LE(end - line.text + 8, line_room);
+    }
+    // No name takes more: every byte shows as at most four.
+    for (int byte = 1; byte < 256; ++byte)
+        for (int next = 0; next < 256; next += 0x11) {
+            SectionHeader section = {};
+            for (int i = 0; i < 8; ++i) section.Name[i] = uint8_t(i % 2 == 0 ? byte : next);
+            Line line = {};
+            EXPECT_LE(line_name(line.text, section, true) - line.text, 32) << byte << " " << next;
+        }
 }
 
 // A text longer than one write's 16-bit count (a file name from the command

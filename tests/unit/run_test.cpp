@@ -216,13 +216,83 @@ TEST(Listing, ControlBytesOfNamesAreCaretsOnATerminalOnly) {
     terminal.expected_name = "image.exe";
     terminal.terminal = true;
     EXPECT_EQ(run_tool(VirtualToFile, terminal, {"image.exe"}).output,
-              "0 ^[[31m^?^A^_\n0 \x80\xfe.x\n");
+              "0 ^[[31m^?^A^_\n0 <80>\xfe.x\n");
 
     MemoryPlatform pipe;
     pipe.file = image.file();
     pipe.expected_name = "image.exe";
     EXPECT_EQ(run_tool(VirtualToFile, pipe, {"image.exe"}).output,
               "0 \x1b[31m\x7f\x01\x1f\n0 \x80\xfe.x\n");
+}
+
+// Names on a terminal, byte by byte: C0 controls and DEL in caret notation, C1
+// controls (bare bytes 0x80 to 0x9F, and U+0080 to U+009F in UTF-8) as <XX>
+// per byte, printable text and well-formed UTF-8 as stored.
+TEST(Listing, NamesOnATerminal) {
+    struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"a b", "a b"},                                  // a space is printable
+        {" \x1f!~\x7f", " ^_!~^?"},                      // the edges of the printable range
+        {"\xc2\x9b" "2J", "<C2><9B>2J"},                 // U+009B, CSI
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "<C2><80><C2><9F>\xc2\xa0"},  // U+0080, U+009F; U+00A0 prints
+        {"\x9b" "2J", "<9B>2J"},                         // a bare CSI
+        {"\x80\x9f\xa0\xff", "<80><9F>\xa0\xff"},
+        {"\xe2\x82\xac\xe6\x97\xa5", "\xe2\x82\xac\xe6\x97\xa5"},  // the euro sign and a CJK letter
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},        // four bytes
+        {"\xe0\x80\x9b", "\xe0<80><9B>"},                // an overlong ESC is no character
+        {"\xc0\x9b\xc1\x9b", "\xc0<9B>\xc1<9B>"},         // nor are C0 and C1 leads
+        {"\xed\xa0\x80", "\xed\xa0<80>"},                // nor a surrogate
+        {"\xf4\x90\x80\x80", "\xf4<90><80><80>"},         // nor a code point above U+10FFFF
+        {"\xe2\x82", "\xe2<82>"},                        // a sequence cut by the name's end
+        {"\x9b\x9b\x9b\x9b\x9b\x9b\x9b\x9b", "<9B><9B><9B><9B><9B><9B><9B><9B>"},
+        {"abcdefg\xc2", "abcdefg\xc2"},                  // the next field is not part of the name
+    };
+    for (const auto& c : cases) {
+        Image image;
+        // VirtualSize 0x9B9B9B9B follows the name: a C2 in its eighth byte must
+        // not be read as the start of U+009B.
+        image.sections = {{c.name, 0x9B9B9B9Bu, 0, 0, 0}};
+        auto on_terminal = [&](std::vector<const char*> args) {
+            MemoryPlatform terminal;
+            terminal.file = image.file();
+            terminal.expected_name = "image.exe";
+            terminal.terminal = true;
+            args.insert(args.begin(), "image.exe");
+            return run_tool(VirtualToFile, terminal, args).output;
+        };
+        EXPECT_EQ(on_terminal({}), "0 " + c.shown + "\n") << c.shown;
+        EXPECT_EQ(on_terminal({"9B9B9B9A"}), "9B9B9B9A in " + c.shown + "\n") << c.shown;
+        // Into a pipe or a file, the name goes out as stored.
+        EXPECT_EQ(run_tool(VirtualToFile, image.file(), {}).output, "0 " + c.name + "\n");
+    }
+}
+
+// The file name in the open failure follows the same rule on a terminal, also
+// where the name is longer than one write, and only there.
+TEST(Open, FailureShowsControlsOfTheNameOnATerminalOnly) {
+    std::string long_start(70000, 'x');
+    struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"\x1b[31mred.exe", "^[[31mred.exe"},
+        {"a b\xc2\x9b" "2J\x9b\x7f.exe", "a b<C2><9B>2J<9B>^?.exe"},
+        {"\xe6\x97\xa5\xe2\x82\xac.exe", "\xe6\x97\xa5\xe2\x82\xac.exe"},
+        {"end\xc2", "end\xc2"},
+        {long_start + "\xc2\x9b" + long_start + "\x1b", long_start + "<C2><9B>" + long_start + "^["},
+    };
+    for (const auto& c : cases) {
+        MemoryPlatform terminal;
+        terminal.terminal = true;
+        RunResult run = run_tool(VirtualToFile, terminal, {c.name.c_str()});
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.output, "Can't open the file " + c.shown + ".\n") << c.shown.substr(0, 40);
+        MemoryPlatform pipe;
+        run = run_tool(VirtualToFile, pipe, {c.name.c_str()});
+        EXPECT_EQ(run.output, "Can't open the file " + c.name + ".\n") << c.shown.substr(0, 40);
+    }
 }
 
 TEST(Listing, NoSectionsListsNothing) {
