@@ -80,4 +80,109 @@ TEST(BufferedRead, LongerThanTheCacheArrivesWhole) {
     EXPECT_EQ(std::string(big, sizeof big), contents.substr(3, sizeof big));
 }
 
+// A stream (a pipe): a seek forward is served by reading on, a seek back by
+// the read-ahead while it still holds the byte; one further back fails, as
+// does any seek outside 0 to 0x7FFFFFFF, exactly as for a file.
+int64_t streamed = 0;
+int64_t stream_from_contents(int64_t, char* buffer, int64_t size) {
+    size = std::min<int64_t>(size, 1000);  // a pipe hands over what it holds
+    int64_t got = fill_from_contents(streamed, buffer, size);
+    streamed += got;
+    return got;
+}
+
+TEST(BufferedRead, StreamsSeekForwardByReadingAndBackWithinTheReadAhead) {
+    open_contents(pattern(300000));
+    file.seekable = false;
+    streamed = 0;
+    char record[40];
+    auto read_at = [&](int32_t offset, SeekOrigin origin) {
+        if (!buffered_seek(file, offset, origin)) return std::string("seek failed");
+        uint16_t got = buffered_read(file, stream_from_contents, record, sizeof record);
+        return std::string(record, got);
+    };
+    EXPECT_EQ(read_at(0, SeekFromStart), contents.substr(0, 40));
+    EXPECT_EQ(read_at(3, SeekFromStart), contents.substr(3, 40));       // back
+    EXPECT_EQ(read_at(5000, SeekFromStart), contents.substr(5000, 40)); // on, across fills
+    EXPECT_EQ(read_at(0, SeekFromStart), contents.substr(0, 40));       // all still held
+    EXPECT_EQ(read_at(200000, SeekFromStart), contents.substr(200000, 40));  // past a full cache
+    EXPECT_EQ(read_at(-1000, SeekFromCurrent), contents.substr(199040, 40));
+    EXPECT_EQ(read_at(0, SeekFromStart), "seek failed");  // dropped long ago
+    EXPECT_EQ(read_at(100, SeekFromStart), "seek failed");
+    EXPECT_EQ(read_at(-1, SeekFromStart), "seek failed");
+    EXPECT_EQ(read_at(0x7FFFFFFF, SeekFromStart), "");  // past the end: the read comes up short
+    EXPECT_EQ(read_at(1, SeekFromCurrent), "seek failed");  // beyond 0x7FFFFFFF
+    EXPECT_LE(streamed, 300000);
+}
+
+// The output half: every byte goes out once and in order through writes that
+// take only part of what they are given or none at all for a while (a full
+// pipe), and the first failure ends the writing.
+struct Drain {
+    std::string written;
+    uint32_t most = 0xFFFFFFFF;   // bytes a write takes at most
+    int idle_every = 0;           // every nth write takes none (0: never)
+    size_t fails_at = std::string::npos;  // a write that would pass this many bytes fails
+    int calls = 0, calls_after_failure = 0;
+    bool failed = false;
+} sink;
+
+int64_t drain_to_sink(const char* bytes, uint32_t size) {
+    ++sink.calls;
+    if (sink.failed) ++sink.calls_after_failure;
+    if (sink.idle_every != 0 && sink.calls % sink.idle_every == 0) return 0;
+    uint32_t take = std::min(size, sink.most);
+    if (sink.written.size() + take > sink.fails_at) {
+        sink.failed = true;
+        return -1;
+    }
+    sink.written.append(bytes, take);
+    return take;
+}
+
+BufferedOutput output;  // 64 KiB: kept out of the stack
+
+// Texts of every size class: small ones gathered in the buffer, ones that
+// pass its end (buffered_write_through), and blocks written without a copy.
+std::string write_texts() {
+    output = BufferedOutput();
+    std::string all;
+    for (uint32_t i = 0; i < 120; ++i) {
+        uint16_t length = static_cast<uint16_t>(i % 3 == 0 ? 30000 + i : i % 3 == 1 ? 8191 : 1 + i * 37);
+        std::string text = pattern(length + i).substr(i);
+        buffered_write(output, drain_to_sink, text.data(), length);
+        all += text;
+    }
+    buffered_flush(output, drain_to_sink);
+    return all;
+}
+
+TEST(BufferedOutput, ShortWritesAndWaitsLoseNothingAndRepeatNothing) {
+    for (uint32_t most : {1u, 7u, 4096u, 0xFFFFFFFFu})
+        for (int idle_every : {0, 2, 3}) {
+            if (most == 1 && idle_every != 0) continue;  // the same paths, just slower
+            sink = Drain();
+            sink.most = most;
+            sink.idle_every = idle_every;
+            std::string all = write_texts();
+            EXPECT_FALSE(output.failed) << most << " " << idle_every;
+            EXPECT_TRUE(sink.written == all) << most << " " << idle_every << ": "
+                                             << sink.written.size() << " of " << all.size();
+        }
+}
+
+TEST(BufferedOutput, TheFirstFailureEndsTheWriting) {
+    for (size_t fails_at : {size_t{0}, size_t{1}, size_t{8191}, size_t{65536}, size_t{1000000}})
+        for (uint32_t most : {7u, 0xFFFFFFFFu}) {
+            sink = Drain();
+            sink.most = most;
+            sink.fails_at = fails_at;
+            std::string all = write_texts();
+            EXPECT_TRUE(output.failed) << fails_at;
+            EXPECT_EQ(sink.calls_after_failure, 0) << fails_at;
+            EXPECT_LE(sink.written.size(), fails_at);
+            EXPECT_TRUE(sink.written == all.substr(0, sink.written.size())) << fails_at;
+        }
+}
+
 }  // namespace

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/buffers.h"
 #include "translator/translator.h"
 
 struct MemoryFile {
@@ -29,12 +31,19 @@ struct MemoryFile {
     }
 };
 
+// The file is read and sought through the read-ahead cache and the seek rule
+// of the POSIX and Win32 layers (platform/buffers.h), over a fill from the
+// memory file: at the position asked for, or, for a stream, in order and in
+// pieces of at most stream_piece bytes, as a pipe delivers them.
 struct MemoryPlatform {
     MemoryFile file;
     std::string expected_name;       // the name that opens; any other fails
     bool terminal = false;
     std::string line_end = "\n";
-    int64_t position = 0;
+    bool stream = false;             // the file is a pipe: its bytes come in order only
+    int64_t stream_piece = 0;        // bytes a stream delivers at most per fill; 0: as asked
+    uint64_t streamed = 0;           // bytes of the stream delivered so far
+    std::unique_ptr<BufferedFile> buffered = std::make_unique<BufferedFile>();
     uint64_t furthest_read = 0;      // one past the last byte any read delivered
     int reads = 0;
     std::string output;
@@ -44,26 +53,42 @@ struct MemoryPlatform {
     }
 
     static MemoryPlatform& self(void* context) { return *static_cast<MemoryPlatform*>(context); }
+    static MemoryPlatform*& filling() {
+        static MemoryPlatform* platform = nullptr;
+        return platform;
+    }
+    static int64_t fill(int64_t position, char* buffer, int64_t size) {
+        MemoryPlatform& p = *filling();
+        if (p.stream) {
+            position = static_cast<int64_t>(p.streamed);
+            if (p.stream_piece != 0 && size > p.stream_piece) size = p.stream_piece;
+        }
+        int64_t got = 0;
+        while (got < size && static_cast<uint64_t>(position + got) < p.file.length) {
+            buffer[got] = p.file.at(static_cast<uint64_t>(position + got));
+            ++got;
+        }
+        p.streamed += static_cast<uint64_t>(got);
+        return got;
+    }
     static bool open(void* context, const char* name) {
-        return self(context).expected_name == name;
+        MemoryPlatform& p = self(context);
+        if (p.expected_name != name) return false;
+        *p.buffered = BufferedFile();
+        p.buffered->seekable = !p.stream;
+        return true;
     }
     static uint16_t read(void* context, void* buffer, uint16_t count) {
         MemoryPlatform& p = self(context);
         ++p.reads;
-        uint16_t delivered = 0;
-        while (delivered < count && static_cast<uint64_t>(p.position) < p.file.length) {
-            static_cast<char*>(buffer)[delivered++] = p.file.at(static_cast<uint64_t>(p.position++));
-        }
-        if (delivered > 0 && static_cast<uint64_t>(p.position) > p.furthest_read)
-            p.furthest_read = static_cast<uint64_t>(p.position);
+        filling() = &p;
+        uint16_t delivered = buffered_read(*p.buffered, fill, buffer, count);
+        uint64_t position = static_cast<uint64_t>(buffered_position(*p.buffered));
+        if (delivered > 0 && position > p.furthest_read) p.furthest_read = position;
         return delivered;
     }
     static bool seek(void* context, int32_t offset, SeekOrigin origin) {
-        MemoryPlatform& p = self(context);
-        int64_t target = origin == SeekFromStart ? offset : p.position + offset;
-        if (target < 0 || target > 0x7FFFFFFF) return false;
-        p.position = target;
-        return true;
+        return buffered_seek(*self(context).buffered, offset, origin);
     }
     static void write(void* context, const char* text, uint16_t length) {
         self(context).output.append(text, length);
@@ -147,9 +172,24 @@ inline RunResult run_tool(TranslationDirection d, MemoryPlatform& platform,
     return {status, rest, platform.output, platform.furthest_read};
 }
 
+// How the file comes: a seekable file, or a stream in pieces of at most
+// stream_piece bytes (0: as many as asked).
+struct FileKind {
+    bool stream;
+    int64_t stream_piece;
+};
+const FileKind seekable_file = {false, 0};
+const FileKind file_kinds[] = {seekable_file, {true, 0}, {true, 1}, {true, 7}, {true, 4096}};
+
+inline std::string describe(const FileKind& kind) {
+    return kind.stream ? "stream in pieces of " + std::to_string(kind.stream_piece) : "file";
+}
+
 inline RunResult run_tool(TranslationDirection d, const MemoryFile& file,
-                    std::vector<const char*> args) {
+                    std::vector<const char*> args, FileKind kind = seekable_file) {
     MemoryPlatform platform;
+    platform.stream = kind.stream;
+    platform.stream_piece = kind.stream_piece;
     platform.file = file;
     platform.expected_name = "image.exe";
     args.insert(args.begin(), "image.exe");

@@ -98,6 +98,13 @@ const FaultCase fault_cases[] = {
      "No PE header found, this is not a PE executable.\n"},
     {"lfanew inside the DOS header", [] { return mz64(2); }, 8,
      "No PE header found, this is not a PE executable.\n"},
+    {"P without E",
+     [] {
+         MemoryFile f = mz64(64);
+         f.put(64, std::string("PX\0\0", 4) + std::string(20, '\0'));
+         return f;
+     },
+     8, "No PE header found, this is not a PE executable.\n"},
     {"PE without the two NULs",
      [] {
          MemoryFile f = mz64(64);
@@ -126,14 +133,20 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.label; }
 
 class Faults : public ::testing::TestWithParam<FaultCase> {};
 
+// From a file, and from a stream (a pipe) unless the file is too big to pass
+// through one byte by byte here: the same message and status.
 TEST_P(Faults, PrintOneMessageAfterTheBannerAndNothingElse) {
-    for (TranslationDirection d : {VirtualToFile, FileToVirtual}) {
-        for (bool lookup : {false, true}) {
-            std::vector<const char*> args;
-            if (lookup) args.push_back("1000");
-            RunResult run = run_tool(d, GetParam().make(), args);
-            EXPECT_EQ(run.status, GetParam().status) << GetParam().label;
-            EXPECT_EQ(run.output, GetParam().message) << GetParam().label;
+    MemoryFile file = GetParam().make();
+    for (const FileKind& kind : file_kinds) {
+        if (kind.stream && file.length > 1000000) continue;
+        for (TranslationDirection d : {VirtualToFile, FileToVirtual}) {
+            for (bool lookup : {false, true}) {
+                std::vector<const char*> args;
+                if (lookup) args.push_back("1000");
+                RunResult run = run_tool(d, file, args, kind);
+                EXPECT_EQ(run.status, GetParam().status) << GetParam().label << ", " << describe(kind);
+                EXPECT_EQ(run.output, GetParam().message) << GetParam().label << ", " << describe(kind);
+            }
         }
     }
 }
@@ -322,15 +335,25 @@ TEST(Listing, CountAboveSignedRangeIsUnsigned) {
     std::string last = "10 .s\nThe file is cutoff in section 40000.\n";
     ASSERT_GE(run.output.size(), last.size());
     EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last);
-    EXPECT_EQ(run.output.size(), 40000 * 6 + std::string("The file is cutoff in section 40000.\n").size());
+    std::string expected;
+    for (int i = 0; i < 40000; ++i) expected += "10 .s\n";
+    EXPECT_EQ(run.output, expected + "The file is cutoff in section 40000.\n");
 }
 
 TEST(Listing, AllOf65535SectionsAreListed) {
     Image image;
-    image.sections.assign(65535, Section{"s", 0, 0, 0x10, 0x20});
+    std::string expected;
+    for (uint32_t i = 0; i < 65535; ++i) {
+        std::string name = "s" + std::to_string(i % 1000);
+        image.sections.push_back(Section{name, 0, 0, 0x10 + i % 7, i * 0x10});
+        char numbers[40];
+        std::snprintf(numbers, sizeof numbers, "%X-%X Size:%X ", i * 0x10,
+                      i * 0x10 + 0x10 + i % 7 - 1, 0x10 + i % 7);
+        expected += numbers + name + "\n";
+    }
     RunResult run = run_tool(VirtualToFile, image.file(), {});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output.size(), 65535u * std::string("20-2F Size:10 s\n").size());
+    EXPECT_EQ(run.output, expected);
 }
 
 // Lines gather in blocks before they are written: lines of every length, the
@@ -363,6 +386,36 @@ TEST(Listing, LongListingGoesOutWholeAndInOrder) {
         EXPECT_EQ(run.status, 10);
         EXPECT_EQ(run.output, expected + "The file is cutoff in section 1000.\r\n") << on_terminal;
     }
+}
+
+// An image that comes through a pipe, a FIFO or process substitution gives the
+// file's result byte for byte: the seek to the PE header goes back into the
+// read-ahead (lfanew below 64) or forward by reading on, also across many
+// refills of the cache, and the section table is read across them too.
+TEST(Streams, GiveTheFilesResult) {
+    std::vector<Image> images;
+    for (uint32_t lfanew : {0u, 2u, 40u, 64u, 0x80u, 0xFFF0u, 0x10000u, 0x2345Bu}) {
+        Image image = sample();
+        image.lfanew = lfanew;
+        images.push_back(image);
+    }
+    Image long_table;
+    for (uint32_t i = 0; i < 5000; ++i)
+        long_table.sections.push_back(Section{"t" + std::to_string(i), 0x100, i * 0x1000, 0x80, i * 0x200});
+    long_table.section_count = 5001;
+    images.push_back(long_table);
+    for (const Image& image : images)
+        for (TranslationDirection d : {VirtualToFile, FileToVirtual})
+            for (std::vector<const char*> args : {std::vector<const char*>{},
+                                                  std::vector<const char*>{"2010"},
+                                                  std::vector<const char*>{"FFFFFF"}}) {
+                RunResult from_file = run_tool(d, image.file(), args);
+                for (const FileKind& kind : file_kinds) {
+                    RunResult run = run_tool(d, image.file(), args, kind);
+                    EXPECT_EQ(run.status, from_file.status) << image.lfanew << ", " << describe(kind);
+                    EXPECT_EQ(run.output, from_file.output) << image.lfanew << ", " << describe(kind);
+                }
+            }
 }
 
 TEST(Reads, NothingPastTheLastSectionHeader) {
