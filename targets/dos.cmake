@@ -7,8 +7,9 @@
 # Each program compiles all its sources itself, with its own settings.
 #
 # The banner's build date comes from the compiler's __DATE__ and __TIME__, which
-# follow SOURCE_DATE_EPOCH; the image holds nothing else that changes between
-# builds, so two builds with the same SOURCE_DATE_EPOCH are byte-identical.
+# follow SOURCE_DATE_EPOCH (at UTC+01:00, through banner_clock); the image holds
+# nothing else that changes between builds, so two builds with the same
+# SOURCE_DATE_EPOCH are byte-identical.
 
 if(NOT CMAKE_OBJCOPY)
   message(FATAL_ERROR "the DOS programs need binutils' objcopy")
@@ -39,8 +40,9 @@ function(add_dos_program target program)
     get_filename_component(name ${source} NAME_WE)
     set(object ${work}/${name}.o)
     add_custom_command(OUTPUT ${object}
-      COMMAND ${CMAKE_CXX_COMPILER} ${DOS_FLAGS} ${DOS_DEFINITIONS} -c ${source} -o ${object}
-      DEPENDS ${source} ${DOS_HEADERS}
+      COMMAND ${BANNER_CLOCK} ${CMAKE_CXX_COMPILER} ${DOS_FLAGS} ${DOS_DEFINITIONS}
+              -c ${source} -o ${object}
+      DEPENDS ${source} ${DOS_HEADERS} ${BANNER_CLOCK}
       COMMENT "Compiling ${name} for ${target}"
       VERBATIM)
     list(APPEND objects ${object})

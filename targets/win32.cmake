@@ -6,7 +6,8 @@
 # Each program is one compiler call over all its sources. It is linked
 # statically, so it imports from Windows' own DLLs only, and it is
 # reproducible: no link time stamp, no debug data, no build paths, and the
-# banner's date from SOURCE_DATE_EPOCH when that is set.
+# banner's date from SOURCE_DATE_EPOCH when that is set (through
+# banner_clock, at UTC+01:00).
 
 find_program(MINGW_I686_CXX i686-w64-mingw32-g++ REQUIRED)
 
@@ -30,12 +31,12 @@ function(add_windows_program target compiler folder file direction tool_name)
   set(program ${CMAKE_BINARY_DIR}/${folder}/${file})
   add_custom_command(OUTPUT ${program}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/${folder}
-    COMMAND ${compiler} ${WINDOWS_FLAGS}
+    COMMAND ${BANNER_CLOCK} ${compiler} ${WINDOWS_FLAGS}
             -DTOOL_DIRECTION=${direction} "-DTOOL_NAME=\"${tool_name}\""
             "-DPLATFORM_WORD=\"Win32\""
             ${WINDOWS_SOURCES} -o ${program}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    DEPENDS ${WINDOWS_DEPENDS}
+    DEPENDS ${WINDOWS_DEPENDS} ${BANNER_CLOCK}
     COMMENT "Building ${folder}/${file}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${program})

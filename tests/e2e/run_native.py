@@ -9,7 +9,7 @@ import sys
 
 import images
 
-PINNED_BANNER = (b"%s v0.1\nBy Pellam.\nLinux Build Date:Nov  7 2026 16:30:02 GMT+01:00\n\n")
+PINNED_BANNER = (b"%s v0.1\nBy Pellam.\nLinux Build Date:Nov  7 2026 17:30:02 GMT+01:00\n\n")
 
 
 def run(tool, args, cwd):
