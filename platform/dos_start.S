@@ -12,11 +12,15 @@
 _start:
         cld
         // The stack must lie above .bss with room to spare, or the program
-        // cannot run: exit at once with status 255.
-        movw    $0x4CFF, %ax
+        // cannot run: say so and exit at once with status 255.
         cmpw    $__stack_limit, %sp
-        jb      1f
-        andl    $0xFFFC, %esp           // 32-bit code addresses the stack with ESP
+        jae     2f
+        movb    $0x09, %ah              // write the string up to "$"
+        movw    $no_memory, %dx
+        int     $0x21
+        movw    $0x4CFF, %ax
+        jmp     1f
+2:      andl    $0xFFFC, %esp           // 32-bit code addresses the stack with ESP
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
@@ -27,5 +31,8 @@ _start:
         calll   main
         movb    $0x4C, %ah              // exit with the status in AL
 1:      int     $0x21
+
+no_memory:
+        .ascii  "Not enough memory.\r\n$"
 
         .section .note.GNU-stack, "", @progbits
