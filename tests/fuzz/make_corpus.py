@@ -48,6 +48,9 @@ def table_inputs():
     yield "names-terminal", fuzz_input(LIST | TERMINAL, b"", names)
     yield "names-terminal-crlf-lookup", fuzz_input(MARRICK | LOOKUP | TERMINAL | CRLF, b"801", names)
     yield "names-crlf", fuzz_input(LIST | CRLF, b"", names)
+    c1names = images.build_image(table["images"]["c1names.exe"])
+    yield "c1names-terminal", fuzz_input(LIST | TERMINAL, b"", c1names)
+    yield "c1names-terminal-lookup", fuzz_input(MARRICK | LOOKUP | TERMINAL, b"601", c1names)
 
 
 def edge_inputs():

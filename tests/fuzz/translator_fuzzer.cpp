@@ -144,18 +144,59 @@ uint32_t expected_address(const char* text) {
     return minus ? static_cast<uint32_t>(0x100000000u - value) : static_cast<uint32_t>(value);
 }
 
-std::string expected_name(const FuzzFile& f, uint64_t header, bool terminal) {
-    std::string name;
-    for (uint64_t i = 0; i < 8 && f.at(header + i) != 0; ++i) {
-        uint8_t byte = f.at(header + i);
-        if (terminal && (byte < 0x20 || byte == 0x7F)) {
-            name += '^';
-            name += byte == 0x7F ? '?' : static_cast<char>(byte + 0x40);
+// On a terminal: C0 controls and DEL in caret notation; C1 controls, a bare
+// byte 0x80 to 0x9F or U+0080 to U+009F in UTF-8, as <XX> per byte; the bytes
+// of every other well-formed UTF-8 sequence, and all other bytes, as they are.
+std::string shown_name(const std::string& raw) {
+    std::string shown;
+    auto escaped = [&](uint8_t byte) {
+        char text[8];
+        std::snprintf(text, sizeof text, "<%02X>", byte);
+        shown += text;
+    };
+    for (size_t i = 0; i < raw.size();) {
+        uint8_t byte = static_cast<uint8_t>(raw[i]);
+        // The sequence's length and the range of its second byte, by its first.
+        size_t length = 0;
+        uint8_t low = 0x80, high = 0xBF;
+        if (byte >= 0xC2 && byte <= 0xDF) length = 2;
+        if (byte >= 0xE0 && byte <= 0xEF) length = 3;
+        if (byte >= 0xF0 && byte <= 0xF4) length = 4;
+        if (byte == 0xE0) low = 0xA0;
+        if (byte == 0xED) high = 0x9F;
+        if (byte == 0xF0) low = 0x90;
+        if (byte == 0xF4) high = 0x8F;
+        bool whole = length != 0 && i + length <= raw.size();
+        for (size_t k = 1; whole && k < length; ++k) {
+            uint8_t next = static_cast<uint8_t>(raw[i + k]);
+            whole = next >= (k == 1 ? low : 0x80) && next <= (k == 1 ? high : 0xBF);
+        }
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += '^';
+            shown += byte == 0x7F ? '?' : static_cast<char>(byte + 0x40);
+            ++i;
+        } else if (whole && byte == 0xC2 && static_cast<uint8_t>(raw[i + 1]) < 0xA0) {
+            escaped(byte);
+            escaped(static_cast<uint8_t>(raw[i + 1]));
+            i += 2;
+        } else if (whole) {
+            shown += raw.substr(i, length);
+            i += length;
+        } else if (byte >= 0x80 && byte <= 0x9F) {
+            escaped(byte);
+            ++i;
         } else {
-            name += static_cast<char>(byte);
+            shown += static_cast<char>(byte);
+            ++i;
         }
     }
-    return name;
+    return shown;
+}
+
+std::string expected_name(const FuzzFile& f, uint64_t header, bool terminal) {
+    std::string name;
+    for (uint64_t i = 0; i < 8 && f.at(header + i) != 0; ++i) name += static_cast<char>(f.at(header + i));
+    return terminal ? shown_name(name) : name;
 }
 
 struct Expected {
@@ -285,7 +326,8 @@ bool is_message(int status, Text line) {
     return false;
 }
 
-// "S-E Size:L name" or "S name"; the name is at most 8 bytes (16 in caret notation).
+// "S-E Size:L name" or "S name"; the name is at most 8 bytes (32 shown on a
+// terminal, where a byte takes at most 4).
 bool is_listing_line(Text line, bool terminal) {
     size_t space = line.find(' ');
     if (space == Text::npos) return false;
@@ -301,13 +343,13 @@ bool is_listing_line(Text line, bool terminal) {
     } else if (!is_hex(range)) {
         return false;
     }
-    return rest.size() <= (terminal ? 16u : 8u);
+    return rest.size() <= (terminal ? 32u : 8u);
 }
 
 bool is_result_line(Text line, bool terminal) {
     size_t in = line.find(" in ");
     return in != Text::npos && is_hex(line.substr(0, in)) &&
-           line.size() - in - 4 <= (terminal ? 16u : 8u);
+           line.size() - in - 4 <= (terminal ? 32u : 8u);
 }
 
 // Splits the output after the banner into lines; only used when no name can
