@@ -14,6 +14,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 import images
@@ -107,6 +108,61 @@ def windows_cases(folder):
     ]
 
 
+def streams_and_failing_outputs(wine, tools, folder, report):
+    """Images from an anonymous pipe and a FIFO, both opened by their Unix
+    names, give the file's result; output into a full disk or a closed pipe ends
+    a run that would end with 0 with status 11, and a fault keeps its status."""
+    def run(tool, args, stdin, stdout):
+        done = subprocess.run([WINE, tools[tool]] + args, cwd=folder, env=wine.env, stdin=stdin,
+                              stdout=stdout, stderr=subprocess.DEVNULL, timeout=60)
+        return done.returncode, done.stdout
+
+    fifo = os.path.join(folder, "image.fifo")
+    os.mkfifo(fifo)
+    for tool, args in (("ostrel", ["basic.exe", "1010"]), ("marrick", ["basic.exe"]),
+                       ("ostrel", ["zeroe.exe"]), ("ostrel", ["long.exe"])):
+        want = run(tool, args, subprocess.DEVNULL, subprocess.PIPE)
+
+        def feed(into):
+            with open(into, "wb") as f, open(os.path.join(folder, args[0]), "rb") as image:
+                try:
+                    f.write(image.read())
+                except BrokenPipeError:
+                    pass
+        problems = []
+        reader, writer_end = os.pipe()
+        writer = threading.Thread(target=feed, args=(writer_end,))
+        writer.start()
+        # Files are opened by the wineserver, so the pipe is named as this
+        # process's descriptor of it.
+        got = run(tool, ["Z:\\proc\\%d\\fd\\%d" % (os.getpid(), reader)] + args[1:],
+                  subprocess.DEVNULL, subprocess.PIPE)
+        os.close(reader)
+        writer.join()
+        if got != want:
+            problems.append("pipe: %d %r" % (got[0], got[1][-200:]))
+        writer = threading.Thread(target=feed, args=(fifo,))
+        writer.start()
+        got = run(tool, ["Z:" + fifo.replace("/", "\\")] + args[1:], subprocess.DEVNULL,
+                  subprocess.PIPE)
+        writer.join()
+        if got != want:
+            problems.append("FIFO: %d %r" % (got[0], got[1][-200:]))
+        report("win-stream-%s-%s" % (tool, "-".join(args)), problems)
+    os.unlink(fifo)
+
+    for name, args, want in (("win-full-disk", ["basic.exe"], 11),
+                             ("win-full-disk-fault", ["cut.exe"], 10)):
+        with open("/dev/full", "wb") as full:
+            status, _ = run("ostrel", args, subprocess.DEVNULL, full)
+        report(name, [] if status == want else ["status %d, expected %d" % (status, want)])
+    reader, writer_end = os.pipe()
+    os.close(reader)
+    status, _ = run("ostrel", ["basic.exe", "1010"], subprocess.DEVNULL, writer_end)
+    os.close(writer_end)
+    report("win-closed-pipe", [] if status == 11 else ["status %d, expected 11" % status])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ostrel", required=True, help="the 64-bit twin of ostrel.exe")
@@ -169,6 +225,8 @@ def main():
         if b"\n800-80F Size:10 ^[[2J^?" not in shown or b"\x1b[2J" in output:
             problems.append("got %r" % output)
         report("win-console-carets", problems)
+
+        streams_and_failing_outputs(wine, tools, folder, report)
 
     print("%d cases under wine in %.1f s" % (tally.passed + tally.failed, time.monotonic() - started))
     return tally.close()
