@@ -13,10 +13,16 @@ like a case of the table.
 Before the cases, Ostrel lists names.exe on the console and SCREEN.COM copies
 the text screen into a file: on the console, control bytes of section names
 must show in caret notation, and every line must start in the first column.
+After them, a listing goes into a small floppy image that cannot hold it: the
+write that falls short must end the run with status 11.
+
+Not tested here: the message for too little memory. DOSBox starts every .COM
+program with its stack at FFFEh, whatever memory it has left.
 """
 import argparse
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -28,6 +34,8 @@ SHELL_SPECIAL = '"<>|%'  # characters a batch line cannot pass through to a prog
 PROGRAMS = {"ostrel": "OSTREL.COM", "marrick": "MARRICK.COM"}
 STATUS_FILE = "STATUS.TXT"
 SCREEN_FILE = "SCREEN.DAT"
+FULL_DISK_STATUS = "FULLDISK.TXT"
+FLOPPY = "floppy.img"
 
 # (id, tool, command tail after the program name, id of the table case it must match)
 DOS_CASES = [
@@ -70,6 +78,30 @@ def dos_expected(case):
     return dict(case, stdout=stdout)
 
 
+def floppy_image():
+    """An empty 160 KB FAT12 floppy (one side, 8 sectors of 512 bytes a track):
+    313 free clusters of one sector, about 156 KB."""
+    boot = bytearray(512)
+    boot[0:3] = b"\xeb\x3c\x90"
+    boot[3:11] = b"OSTRELFS"
+    # bytes a sector, sectors a cluster, reserved sectors, FATs, root entries,
+    # sectors, media, sectors a FAT, sectors a track, heads
+    boot[11:28] = struct.pack("<HBHBHHBHHH", 512, 1, 1, 2, 64, 320, 0xFE, 1, 8, 1)
+    boot[510:512] = b"\x55\xaa"
+    fat = b"\xfe\xff\xff".ljust(512, b"\0")
+    return bytes(boot) + fat + fat + bytes(512 * (320 - 3))
+
+
+def full_disk_lines():
+    """A listing of about 230 KB into the floppy, which holds 156 KB: the write
+    that falls short ends a run that would end with 0 with status 11."""
+    lines = ["OSTREL.COM wide.exe >A:\\OUT.TXT"]
+    for status in (0, 10, 11):
+        lines.append("if errorlevel %d if not errorlevel %d echo %d >>%s"
+                     % (status, status + 1, status, FULL_DISK_STATUS))
+    return lines
+
+
 def batch_lines(runs):
     """The batch file: the console check, then each run and its status chain."""
     lines = ["@echo off", "cls", "OSTREL.COM names.exe", "SCREEN.COM"]
@@ -83,6 +115,7 @@ def batch_lines(runs):
             lines.append("if errorlevel %d if not errorlevel %d echo %03d %d >>%s"
                          % (status, status + 1, number, status, STATUS_FILE))
         lines.append("if errorlevel 11 echo %03d 11-255 >>%s" % (number, STATUS_FILE))
+    lines += full_disk_lines()
     lines.append("exit")
     return lines
 
@@ -158,6 +191,10 @@ def main():
         assert len(" " + tail) <= TAIL_LIMIT, name
         runs.append((name, tool, " " + tail, dict(by_id[like], tool=tool)))
 
+    with open(os.path.join(options.work, FLOPPY), "wb") as f:
+        f.write(floppy_image())
+    with open(os.path.join(options.work, "wide.exe"), "wb") as f:
+        f.write(images.build_image({"sections": [[".text", "200", "1000", "200", "400"]] * 10000}))
     with open(os.path.join(options.work, "RUN.BAT"), "wb") as f:
         text = "".join(line + "\r\n" for line in batch_lines([(r[1], r[2]) for r in runs]))
         f.write(text.encode("latin-1"))
@@ -165,7 +202,9 @@ def main():
     environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                        HOME=options.work)
     command = [options.dosbox, "-conf", os.path.join(HERE, "dosbox.conf"),
-               "-c", 'mount c "%s"' % os.path.abspath(options.work), "-c", "c:",
+               "-c", 'mount c "%s"' % os.path.abspath(options.work),
+               "-c", 'imgmount a "%s" -t floppy' % os.path.abspath(os.path.join(options.work, FLOPPY)),
+               "-c", "c:",
                "-c", "RUN.BAT", "-exit"]
     try:
         done = subprocess.run(command, env=environment, stdin=subprocess.DEVNULL,
@@ -181,6 +220,10 @@ def main():
     report = tally.report
 
     report("console-carets", check_console(options.work))
+    path = find_file(options.work, FULL_DISK_STATUS)
+    with open(path or os.devnull, "rb") as f:
+        found = f.read().split()
+    report("full-disk", [] if found == [b"11"] else ["status lines %r, expected 11" % found])
     statuses = read_statuses(options.work)
     for number, (name, tool, tail, case) in enumerate(runs, 1):
         found = statuses.get(number, [])
