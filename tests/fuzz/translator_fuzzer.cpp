@@ -353,7 +353,7 @@ bool is_result_line(Text line, bool terminal) {
 }
 
 // Splits the output after the banner into lines; only used when no name can
-// hold a line end (names are shown in caret notation on a terminal).
+// hold a line end (names are shown escaped on a terminal).
 void check_shape(const FuzzPlatform& p, int status, bool lookup, bool terminal,
                  Text body, const std::string& eol, const std::string& expected) {
     if (!has_suffix(body, eol)) fail("output does not end with a line end", p, expected);

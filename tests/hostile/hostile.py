@@ -4,7 +4,7 @@
 - A table of broken and hostile images: where e_lfanew points, an optional
   header that runs past the end, a cut-short table of 65535 sections,
   overlapping and wrapping ranges, and names that hold terminal escape
-  sequences (exact bytes into a pipe, caret notation on a terminal).
+  sequences (exact bytes into a pipe, escaped on a terminal).
 - File names too long to print in one piece.
 - Huge sparse files, which cost no disk: headers just below 2 GiB, a section
   table that would start past 0x7FFFFFFF, e_lfanew from 0x80000000 up with a
@@ -128,11 +128,12 @@ TABLE = [
      [b"2001 in a\rb\nc"]),
 ]
 
-# Runs on a pseudo-terminal: control bytes of names in caret notation.
+# Runs on a pseudo-terminal: C0 control bytes of names in caret notation, C1
+# controls as <XX>.
 TERMINAL_TABLE = [
     ("escape-names-terminal", image(sections=NAMES), "ostrel", [], 0,
      [b"400-40F Size:10 ^[]0;pwn^G", b"600-60F Size:10 a^Mb^Jc",
-      b"800-80F Size:10 ^[[31m\x9b\xff", b"A00-A0F Size:10 ^?^A^_"]),
+      b"800-80F Size:10 ^[[31m<9B>\xff", b"A00-A0F Size:10 ^?^A^_"]),
     ("escape-names-terminal-lookup", image(sections=NAMES), "marrick", ["401"], 0,
      [b"1001 in ^[]0;pwn^G"]),
 ]
