@@ -108,9 +108,10 @@ def windows_cases(folder):
     ]
 
 
-def streams_and_failing_outputs(wine, tools, folder, report):
+def streams_and_failing_outputs(wine, tools, folder, report, pipe_server=None):
     """Images from an anonymous pipe and a FIFO, both opened by their Unix
-    names, give the file's result; output into a full disk or a closed pipe ends
+    names, and from a Windows named pipe (served by pipe_server), give the
+    file's result; output into a full disk or a closed pipe ends
     a run that would end with 0 with status 11, and a fault keeps its status."""
     def run(tool, args, stdin, stdout):
         done = subprocess.run([WINE, tools[tool]] + args, cwd=folder, env=wine.env, stdin=stdin,
@@ -148,6 +149,12 @@ def streams_and_failing_outputs(wine, tools, folder, report):
         writer.join()
         if got != want:
             problems.append("FIFO: %d %r" % (got[0], got[1][-200:]))
+        if pipe_server:
+            done = subprocess.run([WINE, os.path.abspath(pipe_server), args[0], tools[tool]] + args[1:],
+                                  cwd=folder, env=wine.env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+            if (done.returncode, done.stdout) != want:
+                problems.append("named pipe: %d %r" % (done.returncode, done.stdout[-200:]))
         report("win-stream-%s-%s" % (tool, "-".join(args)), problems)
     os.unlink(fifo)
 
@@ -167,6 +174,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ostrel", required=True, help="the 64-bit twin of ostrel.exe")
     parser.add_argument("--marrick", required=True, help="the 64-bit twin of marrick.exe")
+    parser.add_argument("--pipe-server", help="pipe_server.exe, which serves an image through a "
+                        "named pipe")
     parser.add_argument("--work", required=True)
     options = parser.parse_args()
     tools = {"ostrel": os.path.abspath(options.ostrel),
@@ -226,7 +235,7 @@ def main():
             problems.append("got %r" % output)
         report("win-console-carets", problems)
 
-        streams_and_failing_outputs(wine, tools, folder, report)
+        streams_and_failing_outputs(wine, tools, folder, report, options.pipe_server)
 
     print("%d cases under wine in %.1f s" % (tally.passed + tally.failed, time.monotonic() - started))
     return tally.close()
