@@ -158,6 +158,15 @@ def streams_and_failing_outputs(wine, tools, folder, report, pipe_server=None):
         report("win-stream-%s-%s" % (tool, "-".join(args)), problems)
     os.unlink(fifo)
 
+    # On a console, C1 controls of names show as <XX>; what wine's console
+    # makes of the other bytes depends on its code page and is not compared.
+    status, output = wine.run_on_terminal(tools["ostrel"], ["c1names.exe"])
+    shown = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", output).replace(b"\r", b"")
+    problems = [] if status == 0 else ["status %d" % status]
+    if b"600-60F Size:10 <C2><9B>2J\n800-80F Size:10 <9B>2J<85>\n" not in shown:
+        problems.append("got %r" % output)
+    report("win-console-c1", problems)
+
     for name, args, want in (("win-full-disk", ["basic.exe"], 11),
                              ("win-full-disk-fault", ["cut.exe"], 10)):
         with open("/dev/full", "wb") as full:
