@@ -12,7 +12,9 @@ like a case of the table.
 
 Before the cases, Ostrel lists names.exe on the console and SCREEN.COM copies
 the text screen into a file: on the console, control bytes of section names
-must show in caret notation, and every line must start in the first column.
+must show in caret notation, and every line must start in the first column;
+c1names.exe is listed the same way before it, and its C1 controls must show
+as <XX>.
 After them, a listing goes into a small floppy image that cannot hold it: the
 write that falls short must end the run with status 11.
 
@@ -50,6 +52,11 @@ DOS_CASES = [
 
 # What the console shows for "OSTREL.COM names.exe" after the banner.
 CONSOLE_LINES = [b"400-40F Size:10 ABCDEFGH", b"600-60F Size:10", b"800-80F Size:10 ^[[2J^?\xff"]
+# c1names.exe on the console: C1 controls as <XX>, well-formed UTF-8 as stored.
+C1_SCREEN_FILE = "C1SCREEN.DAT"
+C1_CONSOLE_LINES = [b"400-40F Size:10 a b", b"600-60F Size:10 <C2><9B>2J",
+                    b"800-80F Size:10 <9B>2J<85>", b"A00-A0F Size:10 \xe6\x97\xa5\xe2\x82\xac",
+                    b"C00-C0F Size:10 abcdefg\xc2"]
 
 
 def dos_tail(args):
@@ -104,7 +111,9 @@ def full_disk_lines():
 
 def batch_lines(runs):
     """The batch file: the console check, then each run and its status chain."""
-    lines = ["@echo off", "cls", "OSTREL.COM names.exe", "SCREEN.COM"]
+    lines = ["@echo off", "cls", "OSTREL.COM c1names.exe", "SCREEN.COM",
+             "ren SCREEN.DAT %s" % C1_SCREEN_FILE,
+             "cls", "OSTREL.COM names.exe", "SCREEN.COM"]
     for number, (tool, tail) in enumerate(runs, 1):
         # No blank before ">": the tail is exactly what the case gives.
         lines.append("%s%s>O%03d.TXT" % (PROGRAMS[tool], tail, number))
@@ -147,16 +156,17 @@ def check_line_ends(case, output):
     return [] if rest == want and b"\n" not in b"".join(parts[:-1]) else ["line ends are not CR LF"]
 
 
-def check_console(folder):
-    path = find_file(folder, SCREEN_FILE)
+def check_console(folder, screen_file=SCREEN_FILE, lines=CONSOLE_LINES):
+    path = find_file(folder, screen_file)
     if not path:
         return ["no screen dump"]
     with open(path, "rb") as f:
         screen = f.read()[0::2]  # characters; the attributes in between
     rows = [screen[i:i + 80].rstrip(b" ") for i in range(0, len(screen), 80)]
     problems = images.check_banner(rows[:images.BANNER_LINES], "ostrel", "DOS")
-    if rows[images.BANNER_LINES:images.BANNER_LINES + 4] != CONSOLE_LINES + [b""]:
-        problems.append("screen rows %r" % rows[images.BANNER_LINES:images.BANNER_LINES + 4])
+    shown = rows[images.BANNER_LINES:images.BANNER_LINES + len(lines) + 1]
+    if shown != lines + [b""]:
+        problems.append("screen rows %r" % shown)
     return problems
 
 
@@ -220,6 +230,7 @@ def main():
     report = tally.report
 
     report("console-carets", check_console(options.work))
+    report("console-c1", check_console(options.work, C1_SCREEN_FILE, C1_CONSOLE_LINES))
     path = find_file(options.work, FULL_DISK_STATUS)
     with open(path or os.devnull, "rb") as f:
         found = f.read().split()
