@@ -1,19 +1,43 @@
 # Installing and packaging.
 #
-# `cmake --install` puts the native tools in bin/ and their man pages in
-# share/man/man1/ (component "tools"). CPack turns that component into a
-# Debian package; the release zip of the four deliverables is made from the
-# "release" component by a second CPack configuration.
+# `cmake --install` puts the native tools in bin/ and their compressed man
+# pages in share/man/man1/ (component "tools"). CPack turns that component and
+# the Debian files (component "debian": copyright, changelog, lintian
+# override) into a Debian package; the release zip of the four deliverables is
+# made from the "release" component by a second CPack configuration. The
+# Linux bundle, a tar.gz of the native tools, is made by bundle.cmake.
 include(GNUInstallDirs)
 
 install(TARGETS ostrel marrick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-install(FILES ${CMAKE_BINARY_DIR}/man/ostrel.1 ${CMAKE_BINARY_DIR}/man/marrick.1
+install(FILES ${CMAKE_BINARY_DIR}/man/ostrel.1.gz ${CMAKE_BINARY_DIR}/man/marrick.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+
+# The Debian package's own files.
+set(PACKAGE_MAINTAINER "Pellam <pellam@example.org>" CACHE STRING
+    "the Maintainer of the Debian package, with an address")
+set(DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
+configure_file(packaging/debian/copyright ${DEBIAN_DIR}/copyright @ONLY)
+configure_file(packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
+add_custom_command(OUTPUT ${DEBIAN_DIR}/changelog.gz
+  COMMAND ${GZIP} -9 -n -k -f ${DEBIAN_DIR}/changelog
+  DEPENDS ${DEBIAN_DIR}/changelog
+  COMMENT "Compressing the Debian changelog"
+  VERBATIM)
+add_custom_target(debian-changelog ALL DEPENDS ${DEBIAN_DIR}/changelog.gz)
+# A package whose version has no Debian revision is native: its changelog is
+# changelog.gz, not changelog.Debian.gz.
+install(FILES ${DEBIAN_DIR}/copyright ${DEBIAN_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/ostrel-marrick
+        COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ostrel-marrick
+        COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME "ostrel-marrick")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Pellam")
-set(CPACK_PACKAGE_CONTACT "Pellam")
+set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "translate addresses between the RVA and file offset of PE images")
 set(CPACK_PACKAGE_DESCRIPTION "Two small command-line tools for PE (Portable Executable) images:
 ostrel turns an RVA into a file offset, marrick turns a file offset into an
@@ -24,14 +48,17 @@ and an exit status.")
 set(CPACK_PACKAGE_FILE_NAME "ostrel-marrick_${PROJECT_VERSION}_amd64")
 set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_GENERATOR "DEB")
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/")
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/;${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "amd64")
 # The tools are linked statically: they depend on nothing.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_STRIP_FILES ON)
+# The tools are linked stripped (targets/musl.cmake): the package holds the
+# very programs that the tests run.
+set(CPACK_STRIP_FILES OFF)
 include(CPack)
 
 # The release: the four deliverables gathered with their SHA256SUMS, for dist/
