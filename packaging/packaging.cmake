@@ -78,8 +78,25 @@ add_custom_command(OUTPUT ${RELEASE_DIR}/SHA256SUMS
 add_custom_target(release ALL DEPENDS ${RELEASE_DIR}/SHA256SUMS)
 add_dependencies(release ostrel-win32 marrick-win32 ostrel-dos marrick-dos)
 
+# Each bundle's README: the parts of README.md that speak of what it holds.
+# add_bundle_readme(<output> <bundle> <title> <platform word>)
+function(add_bundle_readme output bundle title platform_word)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${output}
+            -DBUNDLE=${bundle} "-DTITLE=${title}" -DPLATFORM_WORD=${platform_word}
+            -P ${PROJECT_SOURCE_DIR}/packaging/readme.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/readme.cmake
+    COMMENT "Writing ${output}"
+    VERBATIM)
+endfunction()
+
+set(RELEASE_README ${CMAKE_BINARY_DIR}/release-readme/README.md)
+add_bundle_readme(${RELEASE_README} win32-dos
+  "Ostrel and Marrick ${PROJECT_VERSION} for Windows and DOS" Win32)
+add_custom_target(release-readme ALL DEPENDS ${RELEASE_README})
+
 install(DIRECTORY ${RELEASE_DIR}/ DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
+install(FILES ${RELEASE_README} DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
 
 # A second CPack configuration makes the zip from the release component.
 file(WRITE ${CMAKE_BINARY_DIR}/CPackReleaseConfig.cmake "
@@ -91,3 +108,26 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX \"/\")
 set(CPACK_STRIP_FILES OFF)
 ")
+
+# The Linux bundle: the native tools, their man pages, a README and
+# SHA256SUMS in one folder, as a reproducible tar.gz in linux/. Its time stamp
+# is SOURCE_DATE_EPOCH, or else the release date (2026-12-16, 1797379200).
+set(LINUX_BUNDLE_NAME ostrel-marrick-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
+set(LINUX_BUNDLE ${LINUX_DIR}/${LINUX_BUNDLE_NAME}.tar.gz)
+set(LINUX_README ${LINUX_DIR}/README.md)
+add_bundle_readme(${LINUX_README} linux
+  "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux)
+set(LINUX_FILES $<TARGET_FILE:ostrel> $<TARGET_FILE:marrick>
+  ${CMAKE_BINARY_DIR}/man/ostrel.1 ${CMAKE_BINARY_DIR}/man/marrick.1)
+add_custom_command(OUTPUT ${LINUX_BUNDLE}
+  COMMAND ${CMAKE_COMMAND} -DOUT=${LINUX_DIR}/${LINUX_BUNDLE_NAME} "-DPROGRAMS=${LINUX_FILES}"
+          -P ${PROJECT_SOURCE_DIR}/packaging/gather.cmake
+  COMMAND ${CMAKE_COMMAND} -E copy ${LINUX_README} ${LINUX_DIR}/${LINUX_BUNDLE_NAME}/README.md
+  COMMAND ${CMAKE_COMMAND} -DFOLDER=${LINUX_DIR}/${LINUX_BUNDLE_NAME} -DOUTPUT=${LINUX_BUNDLE}
+          -DDEFAULT_MTIME=1797379200 -P ${PROJECT_SOURCE_DIR}/packaging/tarball.cmake
+  DEPENDS ostrel marrick ${LINUX_FILES} ${LINUX_README}
+          ${PROJECT_SOURCE_DIR}/packaging/gather.cmake ${PROJECT_SOURCE_DIR}/packaging/tarball.cmake
+  COMMENT "Making ${LINUX_BUNDLE_NAME}.tar.gz"
+  VERBATIM)
+add_custom_target(linux-bundle ALL DEPENDS ${LINUX_BUNDLE})

@@ -10,8 +10,10 @@ PACKAGES=(
   cmake make g++ python3 googletest libgtest-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
   mandoc groff-base man-db unzip binutils dosbox
-  clang-14 libclang-rt-14-dev python3-pefile strace util-linux
+  clang-14 libclang-rt-14-dev python3-pefile strace util-linux musl-dev
 )
+# What only the test suite uses.
+TEST_PACKAGES=(lintian)
 
 ensure_packages() {
   local missing=()
@@ -41,9 +43,9 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
   # dist/: the four deliverables with SHA256SUMS, the Debian package of the
-  # native tools and the release zip.
+  # native tools, the release zip and the Linux tar.gz.
   package "$BUILD"
   rm -rf "$ROOT/dist"
   mkdir -p "$ROOT/dist"
-  cp "$BUILD"/release/* "$BUILD"/packages/* "$ROOT/dist/"
+  cp "$BUILD"/release/* "$BUILD"/packages/* "$BUILD"/linux/*.tar.gz "$ROOT/dist/"
 }
