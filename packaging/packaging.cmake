@@ -5,7 +5,7 @@
 # the Debian files (component "debian": copyright, changelog, lintian
 # override) into a Debian package; the release zip of the four deliverables is
 # made from the "release" component by a second CPack configuration. The
-# Linux bundle, a tar.gz of the native tools, is made by bundle.cmake.
+# Linux bundle, a tar.gz of the native tools, is made by tarball.cmake.
 include(GNUInstallDirs)
 
 install(TARGETS ostrel marrick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)

@@ -1,8 +1,7 @@
 # The native tools are linked statically against musl (Debian's musl-dev)
-# rather than glibc: a static glibc program spends some 37,000 instructions
-# starting up, a musl one a few hundred, and the program is a tenth of the
-# size. Only the tools use musl; the unit tests and the fuzzer keep the usual
-# toolchain.
+# rather than glibc: glibc's start-up alone costs ten times what a whole
+# lookup costs with musl (bench/), and the program is some twenty KiB. Only
+# the tools use musl; the unit tests and the fuzzer keep the usual toolchain.
 #
 # The host compiler builds them with musl's headers in place of the system's
 # (its own headers, such as stddef.h, stay), and links with musl's start
