@@ -86,7 +86,10 @@ class Wine:
         self.env = env
 
     def server(self, *args, timeout=60):
-        subprocess.run([WINESERVER] + list(args), env=self.env, timeout=timeout)
+        # A server that starts here outlives this process: it must not hold
+        # the pipes of whoever runs the tests open.
+        subprocess.run([WINESERVER] + list(args), env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
 
     def keep_server(self):
         """Starts the wineserver, or tells a running one to stay a while."""
