@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Measures Ostrel and Marrick against the cost of starting a process, against
+"""Measures Ostrel and Marrick against the cost of starting a process (a static
+program with no C library that only exits), against
 peers that answer the same question, and across file size and section count.
 
 Wall time: medians of repeated whole-process runs under bench/runner.c
@@ -30,6 +31,9 @@ PEFILE_LOOKUP = ("import pefile, sys; pe = pefile.PE(sys.argv[1], fast_load=True
 SECTION_NAMES = [".text", ".data", ".rdata", ".pdata", ".xdata", ".bss", ".edata", ".idata",
                  ".CRT", ".tls", ".reloc"]
 KIB = 1024
+LOOKUP_TIME_LIMIT = 1.3        # times the floor's wall time
+LOOKUP_INSTRUCTION_LIMIT = 10000
+PROGRAM_SIZE_LIMIT = 64 * KIB  # the installed native program
 
 
 class Row:
@@ -172,6 +176,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--floor", required=True)
+    parser.add_argument("--glibc-floor", required=True)
     parser.add_argument("--runner", required=True)
     parser.add_argument("--results", required=True)
     options = parser.parse_args()
@@ -208,10 +213,11 @@ def main():
 
     # Rows.
     hex_rva, hex_offset = "%X" % rva, "%X" % offset
-    floor = Row("floor", [options.floor])
+    floor = Row("floor: static, no C library, only exits", [options.floor])
+    glibc_floor = Row("static glibc program that only returns 0", [options.glibc_floor])
     ostrel_lookup = Row("ostrel lookup", [ostrel, dll, hex_rva], tool=True)
     marrick_lookup = Row("marrick lookup", [marrick, dll, hex_offset], tool=True)
-    typical = [floor, ostrel_lookup, marrick_lookup,
+    typical = [floor, glibc_floor, ostrel_lookup, marrick_lookup,
                Row("ostrel list", [ostrel, dll], tool=True),
                Row("marrick list", [marrick, dll], tool=True),
                Row("pev rva2ofs", ["rva2ofs", "0x" + hex_rva, dll]),
@@ -241,10 +247,10 @@ def main():
     # The answers of every lookup, checked against each other once.
     answers = {
         "ostrel": answer(ostrel_lookup.argv).split()[0],
-        "rva2ofs": answer(typical[5].argv).upper().replace("0X", ""),
+        "rva2ofs": answer(typical[6].argv).upper().replace("0X", ""),
         "pefile": answer(pefile_row.argv),
         "marrick": answer(marrick_lookup.argv).split()[0],
-        "ofs2rva": answer(typical[6].argv).upper().replace("0X", ""),
+        "ofs2rva": answer(typical[7].argv).upper().replace("0X", ""),
     }
     agree = (answers["ostrel"] == answers["rva2ofs"] == answers["pefile"] == hex_offset
              and answers["marrick"] == answers["ofs2rva"] == hex_rva)
@@ -263,7 +269,9 @@ def main():
     os.remove(huge)
 
     deliverables = []
-    for label, relative in (("ostrel.exe (32-bit Windows)", "win32/ostrel.exe"),
+    for label, relative in (("ostrel (Linux x86-64, static, as installed)", "targets/ostrel"),
+                            ("marrick (Linux x86-64, static, as installed)", "targets/marrick"),
+                            ("ostrel.exe (32-bit Windows)", "win32/ostrel.exe"),
                             ("marrick.exe (32-bit Windows)", "win32/marrick.exe"),
                             ("OSTREL.COM (16-bit DOS)", "dos/OSTREL.COM"),
                             ("MARRICK.COM (16-bit DOS)", "dos/MARRICK.COM")):
@@ -282,11 +290,25 @@ def main():
 
     # Targets.
     targets = []
-    ratios = [(row.label, row.ir / floor.ir, row.median / floor.median)
-              for row in (ostrel_lookup, marrick_lookup)]
-    targets.append("- Lookup on a typical image at most 1.5x the floor's instructions and wall "
-                   "time: %s. **%s**" % ("; ".join("%s %.2fx Ir, %.2fx time" % r for r in ratios),
-                                        verdict(all(max(r[1:]) <= 1.5 for r in ratios))))
+    parts, met = [], True
+    for row in (ostrel_lookup, marrick_lookup):
+        ratio = row.median / floor.median
+        met = met and ratio <= LOOKUP_TIME_LIMIT
+        parts.append("%s %.2fx (%s vs %s)" % (row.label, ratio, milliseconds(row.median),
+                                             milliseconds(floor.median)))
+    targets.append("- Lookup on a typical image within %.1fx the floor's wall time: %s. **%s**"
+                   % (LOOKUP_TIME_LIMIT, "; ".join(parts), verdict(met)))
+    parts = ["%s %s" % (row.label, format(row.ir, ",")) for row in (ostrel_lookup, marrick_lookup)]
+    targets.append("- Lookup at most %s instructions: %s. **%s**"
+                   % (format(LOOKUP_INSTRUCTION_LIMIT, ","), "; ".join(parts),
+                      verdict(max(ostrel_lookup.ir, marrick_lookup.ir) <= LOOKUP_INSTRUCTION_LIMIT)))
+    for label, _, size in deliverables[:2]:
+        name = label.split()[0]
+        if size is None:
+            targets.append("- Installed %s at most 64 KiB: not built. **NOT MEASURED**" % name)
+        else:
+            targets.append("- Installed %s at most 64 KiB: %s bytes. **%s**"
+                           % (name, format(size, ","), verdict(size <= PROGRAM_SIZE_LIMIT)))
     parts, met = [], True
     for small_row, huge_row in size_pairs:
         time_ratio = huge_row.median / small_row.median
@@ -309,7 +331,7 @@ def main():
     heaviest = max((row for row in everything if row.tool), key=lambda row: row.peak)
     targets.append("- Peak memory at most 1 MiB: largest %d KiB (%s). **%s**"
                    % (heaviest.peak, heaviest.label, verdict(heaviest.peak <= KIB)))
-    for label, _, size in deliverables[2:]:
+    for label, _, size in deliverables[4:]:
         name = label.split()[0]
         if size is None:
             targets.append("- %s under 4 KiB: not built. **NOT MEASURED**" % name)

@@ -1,3 +1,7 @@
-/* The floor of the benchmark: a statically linked program that only returns
-   0, so what it costs is the cost of starting a process. */
-int main(void) { return 0; }
+/* The floor of the benchmark: a static x86-64 program with no C library at
+   all that only makes the exit system call, so what it costs is the cost of
+   starting a process. Built with -nostdlib -static. */
+void _start(void) {
+    __asm__ volatile("mov $60, %%eax\n\txor %%edi, %%edi\n\tsyscall" ::: "memory");
+    __builtin_unreachable();
+}

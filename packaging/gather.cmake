@@ -1,5 +1,5 @@
-# Gathers the four deliverables into one folder with a SHA256SUMS file.
-# Run as: cmake -DOUT=<folder> "-DPROGRAMS=<program>;<program>;..." -P gather.cmake
+# Gathers files (the deliverables of a bundle) into one folder with a SHA256SUMS file.
+# Run as: cmake -DOUT=<folder> "-DPROGRAMS=<file>;<file>;..." -P gather.cmake
 if(NOT OUT OR NOT PROGRAMS)
   message(FATAL_ERROR "gather.cmake needs -DOUT=<folder> and -DPROGRAMS=<programs>")
 endif()

@@ -1,10 +1,20 @@
-# Man pages of the native tools, made from one template.
+# Man pages of the native tools, made from one template, and compressed
+# (gzip -n: no name or time stamp, so that the result is reproducible) for
+# installing.
 set(MAN_DATE "2026-12-16")
+find_program(GZIP gzip REQUIRED)
 
 function(add_man_page tool)
   string(TOLOWER "${TOOL_NAME}" TOOL_LOWER)
   string(TOUPPER "${TOOL_NAME}" TOOL_UPPER)
-  configure_file(${PROJECT_SOURCE_DIR}/man/tool.1.in ${CMAKE_BINARY_DIR}/man/${TOOL_LOWER}.1 @ONLY)
+  set(page ${CMAKE_BINARY_DIR}/man/${TOOL_LOWER}.1)
+  configure_file(${PROJECT_SOURCE_DIR}/man/tool.1.in ${page} @ONLY)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${GZIP} -9 -n -k -f ${page}
+    DEPENDS ${page}
+    COMMENT "Compressing ${TOOL_LOWER}.1"
+    VERBATIM)
+  add_custom_target(${TOOL_LOWER}-man ALL DEPENDS ${page}.gz)
 endfunction()
 
 set(TOOL_NAME Ostrel)

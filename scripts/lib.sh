@@ -5,12 +5,17 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
 
-# Everything the build and the test suite use, from Debian's archive.
-PACKAGES=(
-  cmake make g++ python3 googletest libgtest-dev
-  g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
-  mandoc groff-base man-db unzip binutils dosbox
-  clang-14 libclang-rt-14-dev python3-pefile strace util-linux
+# What building everything (the tests' own programs included) takes, from
+# Debian's archive.
+BUILD_PACKAGES=(
+  cmake make g++ python3 googletest libgtest-dev binutils musl-dev
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  clang-14 libclang-rt-14-dev
+)
+# What running the test suite takes besides; the 32-bit Wine and its emulated
+# CPU come from tests/win32/install_runtime.sh.
+TEST_PACKAGES=(
+  mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
 )
 
 ensure_packages() {
@@ -25,8 +30,11 @@ ensure_packages() {
     echo "Installing: ${missing[*]}"
     local sudo=""
     if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    local apt=(apt-get -o DPkg::Lock::Timeout=900)
+    local options=()
+    if [ -n "${NO_RECOMMENDS:-}" ]; then options=(--no-install-recommends); fi
+    $sudo "${apt[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo "${apt[@]}" install -y -qq "${options[@]}" "${missing[@]}"
   fi
 }
 
@@ -37,13 +45,13 @@ package() {
 }
 
 configure_and_build() {
-  ensure_packages "${PACKAGES[@]}"
+  ensure_packages "${BUILD_PACKAGES[@]}"
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
   # dist/: the four deliverables with SHA256SUMS, the Debian package of the
-  # native tools and the release zip.
+  # native tools, the release zip and the Linux tar.gz.
   package "$BUILD"
   rm -rf "$ROOT/dist"
   mkdir -p "$ROOT/dist"
-  cp "$BUILD"/release/* "$BUILD"/packages/* "$ROOT/dist/"
+  cp "$BUILD"/release/* "$BUILD"/packages/* "$BUILD"/linux/*.tar.gz "$ROOT/dist/"
 }

@@ -1,7 +1,5 @@
 # The Windows programs: ostrel.exe and marrick.exe, 32-bit console programs
-# built with MinGW-w64 straight from the sources (no CMake toolchain switch),
-# and a 64-bit twin of both from the very same sources that the tests run
-# under wine64, since this machine cannot run 32-bit x86 code.
+# built with MinGW-w64 straight from the sources (no CMake toolchain switch).
 #
 # Each program is one compiler call over all its sources. It is linked
 # statically, so it imports from Windows' own DLLs only, and it is
@@ -44,12 +42,3 @@ endfunction()
 
 add_windows_program(ostrel-win32 ${MINGW_I686_CXX} win32 ostrel.exe VirtualToFile Ostrel)
 add_windows_program(marrick-win32 ${MINGW_I686_CXX} win32 marrick.exe FileToVirtual Marrick)
-
-# The twin: a test tool only, never shipped.
-if(BUILD_TESTING)
-  find_program(MINGW_X86_64_CXX x86_64-w64-mingw32-g++ REQUIRED)
-  add_windows_program(ostrel-win64-twin ${MINGW_X86_64_CXX} win64-twin ostrel.exe
-                      VirtualToFile Ostrel)
-  add_windows_program(marrick-win64-twin ${MINGW_X86_64_CXX} win64-twin marrick.exe
-                      FileToVirtual Marrick)
-endif()

@@ -3,7 +3,8 @@
 The table (cases.json) is shared by every runner: the native one here, and the
 ones that run the Windows and DOS programs. Each runner writes the images into
 a folder of its own, runs every case there and compares standard output after
-the banner byte for byte (line ends aside) and the exit status.
+the banner byte for byte and the exit status. Line ends are part of the bytes:
+CR LF on Windows and DOS, LF elsewhere; a stray or missing CR fails the case.
 
 Image files use 8.3 names so the DOS programs can open them.
 """
@@ -87,15 +88,21 @@ def write_fixtures(table, folder):
         os.makedirs(os.path.join(folder, name), exist_ok=True)
 
 
-def expected_output(case):
-    """Standard output after the banner, with LF line ends."""
-    return b"".join(text_bytes(line) + b"\n" for line in case["stdout"])
+def line_end(platform_word):
+    """The line end of the platform a banner names."""
+    return b"\r\n" if platform_word in ("Win32", "DOS") else b"\n"
 
 
-def split_banner(output):
-    """Normalises line ends to LF and splits off the banner's four lines."""
-    output = output.replace(b"\r\n", b"\n")
-    lines = output.split(b"\n", BANNER_LINES)
+def expected_output(case, end=b"\n"):
+    """Standard output after the banner, each line ending with end."""
+    return b"".join(text_bytes(line) + end for line in case["stdout"])
+
+
+def split_banner(output, end=b"\n"):
+    """Splits off the banner's four lines, each of which must end with end
+    (a line with another end shows as a wrong banner line); the rest is
+    returned exactly as it came."""
+    lines = output.split(end, BANNER_LINES)
     banner = lines[:BANNER_LINES]
     rest = lines[BANNER_LINES] if len(lines) > BANNER_LINES else b""
     return banner, rest
@@ -121,25 +128,27 @@ def check_banner(banner, tool, platform_word):
 
 def check_case(case, status, output, platform_word):
     """Problems with one run, as a list of sentences; empty when it passed."""
-    banner, rest = split_banner(output)
+    end = line_end(platform_word)
+    banner, rest = split_banner(output, end)
     problems = check_banner(banner, case["tool"], platform_word)
     if status != case["status"]:
         problems.append("status %d, expected %d" % (status, case["status"]))
-    want = expected_output(case)
+    want = expected_output(case, end)
     if rest != want:
         problems.append("output %r, expected %r" % (rest, want))
     return problems
 
 
-def long_listing(folder):
+def long_listing(folder, end=b"\n"):
     """Writes long.exe, whose table of 65535 sections is cut after 40000, and
-    returns what listing it with ostrel prints after the banner."""
+    returns what listing it with ostrel prints after the banner, lines ending
+    with end."""
     layout = {"count": "65535", "sections": [["s%d" % (i % 10), "10", "1000", "10", "%X" % i]
                                              for i in range(40000)]}
     with open(os.path.join(folder, "long.exe"), "wb") as f:
         f.write(build_image(layout))
-    want = b"".join(b"%X-%X Size:10 s%d\n" % (i, i + 15, i % 10) for i in range(40000))
-    return want + b"The file is cutoff in section 40000.\n"
+    want = b"".join(b"%X-%X Size:10 s%d%s" % (i, i + 15, i % 10, end) for i in range(40000))
+    return want + b"The file is cutoff in section 40000." + end
 
 
 class Tally:

@@ -148,14 +148,6 @@ def read_statuses(folder):
     return statuses
 
 
-def check_line_ends(case, output):
-    """Every line, the banner's included, ends with CR LF."""
-    parts = output.split(b"\r\n", images.BANNER_LINES)
-    rest = parts[images.BANNER_LINES] if len(parts) > images.BANNER_LINES else None
-    want = b"".join(images.text_bytes(line) + b"\r\n" for line in case["stdout"])
-    return [] if rest == want and b"\n" not in b"".join(parts[:-1]) else ["line ends are not CR LF"]
-
-
 def check_console(folder, screen_file=SCREEN_FILE, lines=CONSOLE_LINES):
     path = find_file(folder, screen_file)
     if not path:
@@ -248,8 +240,7 @@ def main():
         if not found[0].isdigit():
             report(name, ["status %s, expected %d" % (found[0], case["status"])])
             continue
-        report(name, images.check_case(case, int(found[0]), output, "DOS")
-               or check_line_ends(case, output))
+        report(name, images.check_case(case, int(found[0]), output, "DOS"))
     for name, reason in skipped:
         print("skip %s: %s" % (name, reason))
 

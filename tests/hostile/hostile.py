@@ -220,10 +220,11 @@ def fingerprint(path, regions=None):
     return (digest.hexdigest(), info.st_size, info.st_mtime_ns, info.st_ctime_ns, info.st_blocks)
 
 
-def check_output(status, output, errors, want_status, want_lines, tool):
-    banner, rest = images.split_banner(output)
-    problems = images.check_banner(banner, tool, "Linux")
-    want = b"".join(line + b"\n" for line in want_lines)
+def check_output(status, output, errors, want_status, want_lines, tool, platform_word="Linux"):
+    end = images.line_end(platform_word)
+    banner, rest = images.split_banner(output, end)
+    problems = images.check_banner(banner, tool, platform_word)
+    want = b"".join(line + end for line in want_lines)
     if status != want_status:
         problems.append("status %d, expected %d" % (status, want_status))
     if rest != want:

@@ -24,12 +24,16 @@ first="$(objdump -h "$image" | awk '$1 == "0" {print $2, $6; exit}')"  # name, f
 name="${first% *}" offset="$(printf '%X' "0x${first#* }")"
 ostrel "$image" | sed -n 5p | grep -q "^$offset-.* $name\$" || { echo "FAIL: ostrel listing"; exit 1; }
 marrick "$image" "$offset" | tail -n 1 | grep -q " in $name\$" || { echo "FAIL: marrick lookup"; exit 1; }
-[ "$(man -w ostrel)" = /usr/share/man/man1/ostrel.1 ] || { echo "FAIL: man -w ostrel"; exit 1; }
-[ "$(man -w marrick)" = /usr/share/man/man1/marrick.1 ] || { echo "FAIL: man -w marrick"; exit 1; }
+[ "$(man -w ostrel)" = /usr/share/man/man1/ostrel.1.gz ] || { echo "FAIL: man -w ostrel"; exit 1; }
+[ "$(man -w marrick)" = /usr/share/man/man1/marrick.1.gz ] || { echo "FAIL: man -w marrick"; exit 1; }
+MANWIDTH=80 man ostrel 2>/dev/null | grep -qE "There +are +no +options" || { echo "FAIL: man ostrel"; exit 1; }
+zcat /usr/share/doc/ostrel-marrick/changelog.gz | head -n 1 | grep -q "^ostrel-marrick (0.1) " ||
+  { echo "FAIL: changelog"; exit 1; }
 
 dpkg -r ostrel-marrick >/dev/null
 trap - EXIT
-for f in /usr/bin/ostrel /usr/bin/marrick /usr/share/man/man1/ostrel.1 /usr/share/man/man1/marrick.1; do
+for f in /usr/bin/ostrel /usr/bin/marrick /usr/share/man/man1/ostrel.1.gz /usr/share/man/man1/marrick.1.gz \
+         /usr/share/doc/ostrel-marrick /usr/share/lintian/overrides/ostrel-marrick; do
   [ ! -e "$f" ] || { echo "FAIL: $f left behind"; exit 1; }
 done
 dpkg-query -W -f='${Status}' ostrel-marrick 2>/dev/null | grep -q "installed" &&

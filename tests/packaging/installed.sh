@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs into a temporary prefix and runs the installed tools; lints the
-# installed man pages.
+# Installs into a temporary prefix and runs the installed tools, which are the
+# very programs the tests run, static; lints the installed man pages.
 # Usage: installed.sh <build dir> <sample image>
 set -euo pipefail
 build="$1" image="$2"
@@ -10,16 +10,23 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for tool in ostrel marrick; do
   test -x "$prefix/bin/$tool" || { echo "FAIL: $tool not installed in bin/"; exit 1; }
-  page="$prefix/share/man/man1/$tool.1"
+  page="$prefix/share/man/man1/$tool.1.gz"
   test -f "$page" || { echo "FAIL: $page missing"; exit 1; }
-  lint="$(mandoc -Tlint "$page" 2>&1; groff -ww -z -man "$page" 2>&1)"
+  lint="$(zcat "$page" | mandoc -Tlint 2>&1; zcat "$page" | groff -ww -z -man 2>&1)"
   if [ -n "$lint" ]; then echo "FAIL: man page $tool.1: $lint"; exit 1; fi
 done
 # Nothing but the tools and their pages is installed.
 found="$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
-want="./bin/marrick ./bin/ostrel ./share/man/man1/marrick.1 ./share/man/man1/ostrel.1 "
+want="./bin/marrick ./bin/ostrel ./share/man/man1/marrick.1.gz ./share/man/man1/ostrel.1.gz "
 [ "$found" = "$want" ] || { echo "FAIL: installed files: $found"; exit 1; }
 
+for tool in ostrel marrick; do
+  cmp -s "$prefix/bin/$tool" "$build/targets/$tool" || { echo "FAIL: installed $tool is not the one built"; exit 1; }
+  # Static: no program interpreter, no shared library.
+  if readelf -lW "$prefix/bin/$tool" | grep -q INTERP || readelf -dW "$prefix/bin/$tool" | grep -q NEEDED; then
+    echo "FAIL: installed $tool is not static"; exit 1
+  fi
+done
 out="$("$prefix/bin/ostrel" "$image" 1010 | tail -n 1)"
 [ "$out" = "410 in .text" ] || { echo "FAIL: installed ostrel printed '$out'"; exit 1; }
 out="$("$prefix/bin/marrick" "$image" | tail -n 3 | tr '\n' '|')"
@@ -27,7 +34,7 @@ out="$("$prefix/bin/marrick" "$image" | tail -n 3 | tr '\n' '|')"
   { echo "FAIL: installed marrick printed '$out'"; exit 1; }
 # The page's examples are what the tools print.
 for tool in ostrel marrick; do
-  MANWIDTH=80 man -l "$prefix/share/man/man1/$tool.1" 2>/dev/null | grep -q "Specified fileaddress address not found" ||
+  MANWIDTH=80 man -l "$prefix/share/man/man1/$tool.1.gz" 2>/dev/null | grep -q "Specified fileaddress address not found" ||
     { echo "FAIL: $tool.1 does not render"; exit 1; }
 done
 echo "1 passed, 0 failed"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two builds of the release from the same sources with the same
 # SOURCE_DATE_EPOCH, in two different folders, give byte-identical programs,
-# Debian package and zip.
+# Debian package, zip and Linux tar.gz.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
 source "$1/scripts/lib.sh"
@@ -12,9 +12,9 @@ for copy in one two; do
   cmake -S "$ROOT" -B "$work/$copy" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$work/$copy" -j "$(nproc)" >/dev/null
   package "$work/$copy"
-  (cd "$work/$copy" && sha256sum release/* packages/*.deb packages/*.zip > "$work/$copy.sums")
+  (cd "$work/$copy" && sha256sum release/* packages/*.deb packages/*.zip linux/*.tar.gz > "$work/$copy.sums")
 done
 cat "$work/one.sums"
 if ! diff "$work/one.sums" "$work/two.sums"; then echo "FAIL: the two builds differ"; exit 1; fi
-[ "$(wc -l < "$work/one.sums")" = 7 ] || { echo "FAIL: expected 7 artefacts"; exit 1; }
+[ "$(wc -l < "$work/one.sums")" = 8 ] || { echo "FAIL: expected 8 artefacts"; exit 1; }
 echo "1 passed, 0 failed"

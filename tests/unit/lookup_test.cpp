@@ -106,7 +106,14 @@ const LookupCase lookup_cases[] = {
     {VirtualToFile, {}, "5", 1, "Specified fileaddress 5 not found in section table.\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Lookup, ::testing::ValuesIn(lookup_cases));
+// Named by position, tool and address: the same address comes back on other images.
+INSTANTIATE_TEST_SUITE_P(Table, Lookup, ::testing::ValuesIn(lookup_cases),
+                         [](const ::testing::TestParamInfo<LookupCase>& info) {
+                             return case_name(std::to_string(info.index) + " " +
+                                              (info.param.direction == VirtualToFile ? "ostrel "
+                                                                                     : "marrick ") +
+                                              info.param.address);
+                         });
 
 TEST(Lookup, StopsReadingAtTheMatch) {
     // The table claims five sections but holds one: the cut goes unnoticed.

@@ -196,4 +196,20 @@ inline RunResult run_tool(TranslationDirection d, const MemoryFile& file,
     return run_tool(d, platform, args);
 }
 
+// A GoogleTest name for a case of a table: letters and digits kept, every run
+// of anything else one underscore. Each case's own name, so that a single case
+// can be picked out with ctest -R or --gtest_filter.
+inline std::string case_name(const std::string& text) {
+    std::string name;
+    for (char c : text) {
+        bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (plain)
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
 #endif

@@ -151,7 +151,10 @@ TEST_P(Faults, PrintOneMessageAfterTheBannerAndNothingElse) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, Faults, ::testing::ValuesIn(fault_cases));
+INSTANTIATE_TEST_SUITE_P(Statuses, Faults, ::testing::ValuesIn(fault_cases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             return case_name(info.param.label);
+                         });
 
 TEST(Faults, TheFirstFaultWins) {
     // Too small and not MZ: the size is checked first.

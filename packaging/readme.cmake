@@ -1,0 +1,45 @@
+# Writes the README of a release bundle from the project's README.md: the
+# parts marked "<!-- bundle: all -->" and "<!-- bundle: <BUNDLE> -->", each up
+# to "<!-- end bundle -->", in order, under a title. So a bundle's README
+# speaks of what the bundle holds and of nothing else.
+# Run as: cmake -DINPUT=<README.md> -DOUTPUT=<file> -DBUNDLE=<name>
+#   -DTITLE=<title> -DPLATFORM_WORD=<word of the banner> -P readme.cmake
+cmake_minimum_required(VERSION 3.20)
+foreach(variable INPUT OUTPUT BUNDLE TITLE PLATFORM_WORD)
+  if(NOT ${variable})
+    message(FATAL_ERROR "readme.cmake needs -D${variable}=...")
+  endif()
+endforeach()
+# The text is searched whole, never split into a CMake list: a README has
+# brackets and semicolons.
+file(READ "${INPUT}" rest)
+set(text "# ${TITLE}\n")
+set(start_mark "<!-- bundle: ")
+set(end_mark "<!-- end bundle -->\n")
+while(TRUE)
+  string(FIND "${rest}" "${start_mark}" start)
+  if(start EQUAL -1)
+    break()
+  endif()
+  math(EXPR start "${start} + 13")  # past the start mark
+  string(SUBSTRING "${rest}" ${start} -1 rest)
+  string(FIND "${rest}" " -->\n" tag_end)
+  string(SUBSTRING "${rest}" 0 ${tag_end} tag)
+  math(EXPR tag_end "${tag_end} + 4")
+  string(SUBSTRING "${rest}" ${tag_end} -1 rest)
+  string(FIND "${rest}" "${end_mark}" block_end)
+  if(block_end EQUAL -1)
+    message(FATAL_ERROR "${INPUT}: a bundle part '${tag}' has no end mark")
+  endif()
+  string(SUBSTRING "${rest}" 0 ${block_end} block)
+  string(SUBSTRING "${rest}" ${block_end} -1 rest)
+  if(tag STREQUAL "all" OR tag STREQUAL BUNDLE)
+    # A subsection of the project's README is a section of the bundle's, and
+    # the examples show the banner of this bundle's programs.
+    set(block "\n${block}")
+    string(REPLACE "\n### " "\n## " block "${block}")
+    string(REPLACE "Linux Build Date:" "${PLATFORM_WORD} Build Date:" block "${block}")
+    string(APPEND text "${block}")
+  endif()
+endwhile()
+file(WRITE "${OUTPUT}" "${text}")

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Linux bundle holds, in one folder, exactly the two native programs (the
+# very ones the tests run), their man pages, a README that speaks only of what
+# the bundle holds, and a SHA256SUMS that sha256sum -c accepts; every entry is
+# owned by root with one time stamp, and gzip stored no name or time.
+# Usage: linux_bundle.sh <dist dir> <build dir> <sample image>
+set -euo pipefail
+dist="$1" build="$2" image="$3"
+bundle="$(ls "$dist"/ostrel-marrick-*-linux-x86_64.tar.gz)"
+top="$(basename "$bundle" .tar.gz)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+tar -xzf "$bundle" -C "$work"
+found="$(cd "$work" && find . | sort | tr '\n' ' ')"
+want=". ./$top ./$top/README.md ./$top/SHA256SUMS ./$top/marrick ./$top/marrick.1 ./$top/ostrel ./$top/ostrel.1 "
+[ "$found" = "$want" ] || fail "bundle holds: $found"
+(cd "$work/$top" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS"
+[ "$(cut -d' ' -f3 "$work/$top/SHA256SUMS" | sort | tr '\n' ' ')" = "marrick marrick.1 ostrel ostrel.1 " ] ||
+  fail "SHA256SUMS lists: $(cat "$work/$top/SHA256SUMS")"
+for tool in ostrel marrick; do
+  cmp -s "$work/$top/$tool" "$build/targets/$tool" || fail "$tool differs from the one built"
+  cmp -s "$work/$top/$tool.1" "$build/man/$tool.1" || fail "$tool.1 differs from the one built"
+done
+
+# Owners, times and modes.
+listing="$(tar --numeric-owner -tvzf "$bundle")"
+[ "$(awk '{print $2}' <<<"$listing" | sort -u)" = "0/0" ] || fail "owners: $listing"
+[ "$(awk '{print $4, $5}' <<<"$listing" | sort -u | wc -l)" = 1 ] || fail "times: $listing"
+modes="$(awk '{sub(/^[^\/]*\/?/, "", $6); print $1, $6}' <<<"$listing" | LC_ALL=C sort -k2 | tr '\n' ' ')"
+[ "$modes" = "drwxr-xr-x  -rw-r--r-- README.md -rw-r--r-- SHA256SUMS -rwxr-xr-x marrick -rw-r--r-- marrick.1 -rwxr-xr-x ostrel -rw-r--r-- ostrel.1 " ] ||
+  fail "modes: $modes"
+# gzip header: flags without FNAME (byte 3), MTIME zero (bytes 4 to 7).
+[ "$(od -An -tx1 -j3 -N5 "$bundle" | tr -d ' \n')" = "0000000000" ] || fail "gzip header stores a name or a time"
+
+# The programs run from the bundle, and its pages render.
+out="$("$work/$top/ostrel" "$image" 1010 | tail -n 1)"
+[ "$out" = "410 in .text" ] || fail "ostrel from the bundle printed '$out'"
+for tool in ostrel marrick; do
+  MANWIDTH=80 man -l "$work/$top/$tool.1" 2>/dev/null | grep -qE "There +are +no +options" || fail "$tool.1 does not render"
+done
+
+# The README names what the bundle holds and nothing of the other artefacts.
+readme="$work/$top/README.md"
+for word in ostrel marrick ostrel.1 SHA256SUMS "$top.tar.gz" "Linux Build Date:"; do
+  grep -qF -- "$word" "$readme" || fail "README does not mention $word"
+done
+for word in .exe .COM .zip .deb Win32 scripts/ dist/ cmake bench/; do
+  if grep -qiF -- "$word" "$readme"; then fail "README mentions $word"; fi
+done
+echo "1 passed, 0 failed"

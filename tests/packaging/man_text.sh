@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The readable copies of the man pages that the README links to
+# (man/<tool>.1.txt) are the pages as built, rendered as plain text.
+# Usage: man_text.sh <source dir> <build dir>
+set -euo pipefail
+source="$1" build="$2"
+failed=0
+for tool in ostrel marrick; do
+  if ! mandoc -T ascii "$build/man/$tool.1" | col -bx | diff -u "$source/man/$tool.1.txt" -; then
+    echo "FAIL: man/$tool.1.txt is not the page as built; renew it with"
+    echo "  mandoc -T ascii build/man/$tool.1 | col -bx > man/$tool.1.txt"
+    failed=1
+  fi
+done
+[ "$failed" = 0 ] || exit 1
+echo "1 passed, 0 failed"

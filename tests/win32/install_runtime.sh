@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs what running the 32-bit Windows programs on this machine takes. Its
+# kernel runs no 32-bit x86 code, so they run under Debian's 32-bit Wine on an
+# emulated 32-bit CPU:
+# - wine64 and wine32:i386 from Debian's archive (the i386 architecture is
+#   added to dpkg for that);
+# - qemu-i386 from Debian 13's qemu-user package (Debian 12's qemu takes over
+#   a minute a run), fetched with a private apt configuration so that nothing
+#   of Debian 13 is installed: only the static ./usr/bin/qemu-i386 is unpacked,
+#   into CACHE. A second run finds it there and fetches nothing.
+# The binfmt_misc registration that hands 32-bit programs to that qemu-i386 is
+# made by the test run itself (tests/win32/wine32.py), and removed after it.
+#
+# usage: install_runtime.sh CACHE
+source "$(dirname "$0")/../../scripts/lib.sh"
+
+cache="$(mkdir -p "$1" && cd "$1" && pwd)"
+sudo=""
+if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "Adding the i386 architecture to dpkg"
+  $sudo dpkg --add-architecture i386
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+fi
+NO_RECOMMENDS=1 ensure_packages wine64 wine32:i386
+
+qemu="$cache/qemu-i386"
+if [ -x "$qemu" ] && "$qemu" --version | grep -q "version 10\."; then
+  exit 0
+fi
+
+# The archive this machine uses, from its deb822 or one-line sources.
+archive="$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+           grep -v security | head -n 1 || true)"
+if [ -z "$archive" ]; then
+  archive="$(sed -n 's/^deb *\(\[[^]]*\] *\)\?\([^ ]*\) .*/\2/p' /etc/apt/sources.list \
+             /etc/apt/sources.list.d/*.list 2>/dev/null | grep -v security | head -n 1 || true)"
+fi
+archive="${archive:-http://deb.debian.org/debian}"
+
+apt_dir="$cache/apt"
+rm -rf "$apt_dir"
+mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/fetch"
+cat >"$apt_dir/sources/trixie.sources" <<EOF
+Types: deb
+URIs: $archive
+Suites: trixie
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources"
+         -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+         -o Dir::Etc::Preferences=/dev/null -o "Dir::Etc::PreferencesParts=$apt_dir/sources"
+         -o APT::Architectures::=amd64 -o APT::Get::List-Cleanup=false -o APT::Sandbox::User=root)
+echo "Fetching qemu-i386 from Debian 13's qemu-user ($archive)"
+apt-get "${private[@]}" update -qq
+(cd "$apt_dir/fetch" && apt-get "${private[@]}" download -qq qemu-user)
+dpkg-deb --fsys-tarfile "$apt_dir"/fetch/qemu-user_*.deb |
+  tar -x -O ./usr/bin/qemu-i386 >"$qemu.part"
+chmod 755 "$qemu.part"
+mv "$qemu.part" "$qemu"
+rm -rf "$apt_dir"
+"$qemu" --version | head -n 1

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The 32-bit Windows programs on this machine, whose kernel runs no 32-bit x86
+code: Debian's 32-bit Wine runs them, and qemu-i386 (from install_runtime.sh)
+runs Wine's 32-bit half, handed to it by a binfmt_misc registration.
+
+    wine32.py prepare WORK QEMU PROGRAM   registers, makes the prefix, warms it up
+    wine32.py finish WORK                 stops Wine, removes the prefix and the registration
+
+The registration is machine-wide, so it carries a name of this build folder's
+own (another checkout's run keeps its own), an existing one of that name is
+replaced, and "finish" removes it. The test suite runs "prepare" and "finish"
+as a ctest fixture around the tests that run the programs; each of those makes
+a Wine(WORK) and runs the programs through it.
+"""
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+import_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e")
+sys.path.insert(0, import_path)
+import images  # noqa: E402
+
+WINE = "/usr/lib/wine/wine"  # the 32-bit loader
+WINE64 = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver64"
+BINFMT = "/proc/sys/fs/binfmt_misc"
+# 32-bit little-endian x86 ELF programs and shared objects.
+I386_MAGIC = r"\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00"
+I386_MASK = r"\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff"
+# Seconds the wineserver stays after its last program ends: long enough to
+# carry it from one test to the next, short enough that it goes by itself if
+# "finish" never runs.
+SERVER_LINGER = 120
+
+
+def registration(work):
+    """The binfmt_misc entry of the run in work."""
+    digest = hashlib.sha256(os.path.realpath(work).encode()).hexdigest()[:12]
+    return os.path.join(BINFMT, "ostrel-marrick-i386-" + digest)
+
+
+def privileged_write(path, text):
+    """Writes text to a file of binfmt_misc, through sudo when not root."""
+    if os.geteuid() == 0:
+        with open(path, "w") as f:
+            f.write(text)
+    else:
+        subprocess.run(["sudo", "-n", "tee", path], input=text.encode(),
+                       stdout=subprocess.DEVNULL, check=True)
+
+
+def register(work, qemu):
+    if not os.path.exists(os.path.join(BINFMT, "register")):
+        command = ["mount", "-t", "binfmt_misc", "binfmt_misc", BINFMT]
+        subprocess.run(command if os.geteuid() == 0 else ["sudo", "-n"] + command, check=True)
+    entry = registration(work)
+    if os.path.exists(entry):
+        privileged_write(entry, "-1")
+    # F: the kernel opens qemu-i386 now, so it is found from any mount namespace.
+    privileged_write(os.path.join(BINFMT, "register"), ":%s:M::%s:%s:%s:F\n" % (
+        os.path.basename(entry), I386_MAGIC, I386_MASK, os.path.abspath(qemu)))
+
+
+def unregister(work):
+    entry = registration(work)
+    if os.path.exists(entry):
+        privileged_write(entry, "-1")
+
+
+class Wine:
+    """The prefix and home folder under work, shared by the tests of one run."""
+
+    def __init__(self, work):
+        self.prefix = os.path.join(os.path.abspath(work), "prefix")
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)  # console programs only: no window, whatever the machine has
+        env["HOME"] = os.path.join(os.path.abspath(work), "home")  # wine links user folders there
+        env["WINEPREFIX"] = self.prefix
+        env["WINEDEBUG"] = "-all"
+        # No .NET or browser engine set-up, no desktop menu entries.
+        env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
+        self.env = env
+
+    def server(self, *args, timeout=60):
+        # A server that starts here outlives this process: it must not hold
+        # the pipes of whoever runs the tests open.
+        subprocess.run([WINESERVER] + list(args), env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+
+    def keep_server(self):
+        """Starts the wineserver, or tells a running one to stay a while."""
+        self.server("-p%d" % SERVER_LINGER)
+
+    def run(self, program, args, cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            timeout=60):
+        """Status, standard output and standard error of one run; a run that
+        does not end in time shows as status -1."""
+        try:
+            done = subprocess.run([WINE, program] + args, cwd=cwd, env=self.env,
+                                  stdin=subprocess.DEVNULL, stdout=stdout,
+                                  stderr=stderr, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return -1, b"", b"(the run did not end in %d s)" % timeout
+        return done.returncode, done.stdout, done.stderr
+
+    def run_on_terminal(self, program, args, cwd):
+        """Runs with the standard output on a pseudo-terminal, which Wine turns
+        into a console; returns the status and what reached the terminal."""
+        return images.run_on_terminal([WINE, program] + args, cwd, self.env)
+
+
+def warm_up(wine, program, cwd):
+    """Runs program without arguments, all output to /dev/null."""
+    return wine.run(os.path.abspath(program), [], cwd, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, timeout=300)
+
+
+def prepare(work, qemu, program):
+    """Registers qemu-i386, makes a fresh 64-bit prefix whose 32-bit half is
+    filled (which takes the registration) and starts the wineserver."""
+    started = time.monotonic()
+    os.makedirs(work, exist_ok=True)
+    register(work, qemu)
+    wine = Wine(work)
+    wine.server("-k")
+    wine.server("-w")
+    for path in (wine.prefix, wine.env["HOME"]):
+        shutil.rmtree(path, ignore_errors=True)
+        os.makedirs(path)
+    subprocess.run([WINE64, "wineboot", "--init"], env=wine.env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600, check=True)
+    wine.server("-w", timeout=600)
+    print("prefix made in %.1f s" % (time.monotonic() - started), flush=True)
+    wine.keep_server()
+    # The first program in a prefix starts services that outlive it and keep its
+    # standard output and error open: that first run writes to /dev/null, or a
+    # test reading a program's pipes would wait for them.
+    status, _, _ = warm_up(wine, program, work)
+    if status != 2:
+        print("the warm-up run of %s ended with status %d, expected 2" % (program, status))
+        return 1
+    print("prefix ready in %.1f s: %s (%s)"
+          % (time.monotonic() - started, wine.prefix, registration(work)))
+    return 0
+
+
+def finish(work):
+    wine = Wine(work)
+    wine.server("-k")
+    wine.server("-w")
+    unregister(work)
+    shutil.rmtree(wine.prefix, ignore_errors=True)
+    shutil.rmtree(wine.env["HOME"], ignore_errors=True)
+    return 0
+
+
+def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "prepare":
+        try:
+            return prepare(*sys.argv[2:])
+        except BaseException:
+            finish(sys.argv[2])  # nothing of a failed start is left behind
+            raise
+    if len(sys.argv) == 3 and sys.argv[1] == "finish":
+        return finish(sys.argv[2])
+    sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
