@@ -138,7 +138,7 @@ def stream_cases(tools, table, work, report):
         if got != want:
             problems.append("FIFO: %d %r" % (got[0], got[1][-200:]))
         if number % 8 == 0:  # bash's <( ) hands over /dev/fd/N of a pipe
-            done = subprocess.run(["bash", "-c", 'exec "$0" <(cat "$1") "${@:2}"', tools[tool],
+            done = subprocess.run(["bash", "-c", 'exec "$0" <(cat < "$1") "${@:2}"', tools[tool],
                                    args[0]] + args[1:], cwd=work, stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
             if (done.returncode, done.stdout) != want:
