@@ -10,6 +10,11 @@
 // stays. No message is printed, as the output is what failed.
 const int output_failed_status = 11;
 
+#if defined(_WIN32)
+// The arguments as the C runtime split the UTF-16 command line.
+int platform_run(const ToolSettings& tool, int argc, const wchar_t* const* argv);
+#else
 int platform_run(const ToolSettings& tool, int argc, const char* const* argv);
+#endif
 
 #endif

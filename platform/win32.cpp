@@ -1,6 +1,7 @@
-// Win32 services: the file through CreateFileA and ReadFile with a small
+// Win32 services: the file through CreateFileW and ReadFile with a small
 // read-ahead buffer, the standard output through WriteFile from one buffer
-// written when full and at the end. Arguments come from the C runtime's argv.
+// written when full and at the end. Arguments come from the C runtime's wide
+// argv and reach the logic in UTF-8.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -37,9 +38,84 @@ int64_t fill(int64_t position, char* buffer, int64_t size) {
     return got;
 }
 
+// Arguments and names. The logic works on bytes, so each UTF-16 argument is
+// handed to it in UTF-8. A Windows name may hold a lone surrogate, which UTF-8
+// proper cannot carry: it is encoded like any other code unit (the form called
+// WTF-8), so that the name converts back to the very same UTF-16.
+
+// The command line holds at most 32767 UTF-16 units; each becomes at most 3
+// bytes, and each argument gains a NUL.
+const uint32_t longest_command = 32768;
+char argument_bytes[4 * longest_command];
+const char* arguments[longest_command + 1];
+
+char* put_utf8(char* into, const wchar_t* from) {
+    while (*from != 0) {
+        uint32_t unit = *from++;
+        if (unit >= 0xD800 && unit < 0xDC00 && *from >= 0xDC00 && *from < 0xE000)
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (*from++ - 0xDC00u);
+        if (unit < 0x80) {
+            *into++ = static_cast<char>(unit);
+            continue;
+        }
+        int tail = unit < 0x800 ? 1 : unit < 0x10000 ? 2 : 3;
+        static const uint8_t leads[4] = {0, 0xC0, 0xE0, 0xF0};
+        *into++ = static_cast<char>(leads[tail] | unit >> (6 * tail));
+        while (tail-- > 0) *into++ = static_cast<char>(0x80 | ((unit >> (6 * tail)) & 0x3F));
+    }
+    *into++ = '\0';
+    return into;
+}
+
+// Back from the form above into at most capacity units with their NUL; false
+// if the name does not fit.
+bool get_wide(wchar_t* into, uint32_t capacity, const char* from) {
+    const uint8_t* byte = reinterpret_cast<const uint8_t*>(from);
+    uint32_t used = 0;
+    while (*byte != 0) {
+        uint32_t unit = *byte++;
+        int tail = unit >= 0xF0 ? 3 : unit >= 0xE0 ? 2 : unit >= 0xC0 ? 1 : 0;
+        if (tail > 0) unit &= 0x3Fu >> tail;
+        for (; tail > 0 && (*byte & 0xC0) == 0x80; --tail) unit = unit << 6 | (*byte++ & 0x3Fu);
+        if (used + 3 > capacity) return false;
+        if (unit >= 0x10000) {
+            into[used++] = static_cast<wchar_t>(0xD800 + ((unit - 0x10000) >> 10));
+            unit = 0xDC00 + (unit & 0x3FF);
+        }
+        into[used++] = static_cast<wchar_t>(unit);
+    }
+    into[used] = 0;
+    return true;
+}
+
+// A name as given, and a long one as a path with the \\?\ prefix, which
+// lifts the limit of MAX_PATH characters on every Windows of the NT line.
+wchar_t given_name[longest_command];
+wchar_t long_name[8 + longest_command];
+
+const wchar_t* name_to_open(const char* name) {
+    if (!get_wide(given_name, longest_command, name)) return nullptr;
+    wchar_t* full = long_name + 8;  // room for \\?\UNC\ in front
+    DWORD length = GetFullPathNameW(given_name, longest_command, full, nullptr);
+    if (length < MAX_PATH || length >= longest_command) return given_name;
+    if (full[0] == '\\' && full[1] == '\\') {
+        if (full[2] == '?' || full[2] == '.') return full;  // a device or prefixed path already
+        // \\server\share\... becomes \\?\UNC\server\share\...
+        static const wchar_t unc[] = L"\\\\?\\UNC";
+        full -= 6;
+        for (int i = 0; i < 7; ++i) full[i] = unc[i];
+        return full;
+    }
+    full -= 4;
+    full[0] = '\\', full[1] = '\\', full[2] = '?', full[3] = '\\';
+    return full;
+}
+
 bool win32_open(void*, const char* name) {
+    const wchar_t* wide = name_to_open(name);
+    if (wide == nullptr) return false;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
-    HANDLE opened = CreateFileA(name, GENERIC_READ,
+    HANDLE opened = CreateFileW(wide, GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return false;
@@ -68,11 +144,16 @@ bool output_is_console() {
 
 }  // namespace
 
-int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
+int platform_run(const ToolSettings& tool, int argc, const wchar_t* const* argv) {
     standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
+    char* into = argument_bytes;
+    for (int i = 0; i < argc && i < static_cast<int>(longest_command); ++i) {
+        arguments[i] = into;
+        into = put_utf8(into, argv[i]);
+    }
     PlatformServices io = {nullptr,     win32_open, win32_read,         win32_seek,
                            win32_write, "\r\n",     output_is_console()};
-    int status = translator_main(tool, io, argc, argv);
+    int status = translator_main(tool, io, argc, arguments);
     buffered_flush(output, drain);
     return status == 0 && output.failed ? output_failed_status : status;
 }

@@ -8,4 +8,10 @@
 
 static const ToolSettings tool = {TOOL_DIRECTION, TOOL_NAME, PLATFORM_WORD, __DATE__, __TIME__};
 
+#if defined(_WIN32)
+// Windows: the C runtime splits the command line in UTF-16, so that a name in
+// any script arrives whole.
+int wmain(int argc, wchar_t** argv) { return platform_run(tool, argc, argv); }
+#else
 int main(int argc, char** argv) { return platform_run(tool, argc, argv); }
+#endif
