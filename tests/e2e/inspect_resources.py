@@ -1,0 +1,83 @@
+#!/usr/bin/python3
+"""Reads the version information and the application manifest back from the
+Windows programs with pefile, as Windows and inventory tools read them.
+
+Usage: inspect_resources.py PROGRAM...   (ostrel.exe and marrick.exe)"""
+import os
+import sys
+import xml.etree.ElementTree as ElementTree
+
+import pefile
+
+RT_MANIFEST = 24
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+# Windows 7, 8, 8.1, and 10 and 11.
+SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+
+
+def version_strings(pe):
+    strings = {}
+    for info in getattr(pe, "FileInfo", [[]])[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    return strings
+
+
+def manifest(pe):
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if kind.id == RT_MANIFEST:
+            entry = kind.directory.entries[0]
+            data = entry.directory.entries[0].data.struct
+            return entry.id, pe.get_data(data.OffsetToData, data.Size)
+    return None, None
+
+
+def problems_of(path):
+    pe = pefile.PE(path)
+    name = os.path.basename(path)
+    tool = {"ostrel.exe": "Ostrel", "marrick.exe": "Marrick"}[name]
+    problems = []
+    strings = version_strings(pe)
+    want = {"FileVersion": "0.1", "ProductVersion": "0.1", "ProductName": tool,
+            "OriginalFilename": name, "InternalName": name[:-4]}
+    for key, value in want.items():
+        if strings.get(key) != value:
+            problems.append("%s is %r, expected %r" % (key, strings.get(key), value))
+    if not strings.get("FileDescription", "").startswith(tool + ": "):
+        problems.append("FileDescription %r" % strings.get("FileDescription"))
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    if (fixed.FileVersionMS, fixed.FileVersionLS) != (1, 0):  # 0.1.0.0
+        problems.append("fixed file version %x.%x" % (fixed.FileVersionMS, fixed.FileVersionLS))
+
+    identifier, text = manifest(pe)
+    if identifier != 1:
+        return problems + ["no application manifest (RT_MANIFEST 1)"]
+    root = ElementTree.fromstring(text)
+    levels = [e.get("level") for e in root.iter(ASM_V3 + "requestedExecutionLevel")]
+    if levels != ["asInvoker"]:
+        problems.append("requestedExecutionLevel %r" % levels)
+    systems = {e.get("Id") for e in root.iter(COMPATIBILITY + "supportedOS")}
+    if systems != SUPPORTED_OS:
+        problems.append("supportedOS %r" % sorted(systems))
+    if (pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion) != (5, 1):
+        problems.append("subsystem version %d.%d, expected 5.1 (Windows XP)"
+                        % (pe.OPTIONAL_HEADER.MajorSubsystemVersion,
+                           pe.OPTIONAL_HEADER.MinorSubsystemVersion))
+    return problems
+
+
+def main():
+    failed = 0
+    for path in sys.argv[1:]:
+        problems = problems_of(path)
+        failed += bool(problems)
+        print("%s %s%s" % ("FAIL" if problems else "ok  ", path,
+                           ": " + "; ".join(problems) if problems else ""))
+    return 1 if failed or len(sys.argv) < 2 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
