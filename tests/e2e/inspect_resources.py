@@ -48,11 +48,13 @@ def problems_of(path):
             problems.append("%s is %r, expected %r" % (key, strings.get(key), value))
     if not strings.get("FileDescription", "").startswith(tool + ": "):
         problems.append("FileDescription %r" % strings.get("FileDescription"))
-    fixed = pe.VS_FIXEDFILEINFO[0]
-    if (fixed.FileVersionMS, fixed.FileVersionLS) != (1, 0):  # 0.1.0.0
+    fixed = getattr(pe, "VS_FIXEDFILEINFO", [None])[0]
+    if fixed is None:
+        problems.append("no version information")
+    elif (fixed.FileVersionMS, fixed.FileVersionLS) != (1, 0):  # 0.1.0.0
         problems.append("fixed file version %x.%x" % (fixed.FileVersionMS, fixed.FileVersionLS))
 
-    identifier, text = manifest(pe)
+    identifier, text = manifest(pe) if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else (None, None)
     if identifier != 1:
         return problems + ["no application manifest (RT_MANIFEST 1)"]
     root = ElementTree.fromstring(text)
