@@ -47,14 +47,40 @@ def windows_path(path):
 
 
 def load_windows_table(folder):
-    """The Windows-only cases; %FOLDER% stands for the image folder's Windows name."""
+    """The Windows-only cases; %FOLDER% stands for the image folder's Windows
+    name. Unlike the shared table, whose strings stand for bytes, the output
+    here is text, expected in UTF-8 (a name from the command line is written
+    so into a pipe)."""
     with open(os.path.join(HERE, "cases.json"), encoding="utf-8") as f:
         table = json.load(f)
     at = windows_path(folder)
     for case in table["cases"]:
         case["args"] = [arg.replace("%FOLDER%", at) for arg in case["args"]]
-        case["stdout"] = [line.replace("%FOLDER%", at) for line in case["stdout"]]
+        case["stdout"] = [line.replace("%FOLDER%", at).encode("utf-8").decode("latin-1")
+                          for line in case["stdout"]]
     return table
+
+
+def long_path_cases(folder):
+    """Paths of over 300 characters, beyond Windows' MAX_PATH of 260: one
+    relative and one absolute, and a missing one, which is named as given."""
+    deep = "\\".join(["d%02d" % i + "x" * 57 for i in range(5)])  # 5 x 60 characters
+    os.makedirs(os.path.join(folder, deep.replace("\\", "/")))
+    shutil.copyfile(os.path.join(folder, "basic.exe"),
+                    os.path.join(folder, deep.replace("\\", "/"), "basic.exe"))
+    relative = deep + "\\basic.exe"
+    absolute = windows_path(folder) + "\\" + relative
+    missing = deep + "\\missing.exe"
+    assert len(relative) > 300
+    return [
+        {"id": "win-long-relative-path", "tool": "ostrel", "args": [relative, "1010"], "status": 0,
+         "stdout": ["410 in .text"]},
+        {"id": "win-long-absolute-path", "tool": "marrick", "args": [absolute], "status": 0,
+         "stdout": ["1000-11FF Size:200 .text", "2000-207F Size:80 .data",
+                    "3000-30FF Size:100 .bss"]},
+        {"id": "win-long-path-missing", "tool": "ostrel", "args": [missing], "status": 3,
+         "stdout": ["Can't open the file %s." % missing]},
+    ]
 
 
 class Runner:
@@ -79,8 +105,9 @@ def table_part(runner):
     images.write_fixtures(table, folder)
     windows = load_windows_table(folder)
     for name, original in windows["copies"].items():
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         shutil.copyfile(os.path.join(folder, original), os.path.join(folder, name))
-    for case in table["cases"] + windows["cases"]:
+    for case in table["cases"] + windows["cases"] + long_path_cases(folder):
         runner.case(case)
 
     # A long listing that ends in a fault arrives whole and in order, both

@@ -81,6 +81,8 @@ class Wine:
         env["HOME"] = os.path.join(os.path.abspath(work), "home")  # wine links user folders there
         env["WINEPREFIX"] = self.prefix
         env["WINEDEBUG"] = "-all"
+        # Unix names and arguments are UTF-8, whatever the machine's locale.
+        env["LC_ALL"] = "C.UTF-8"
         # No .NET or browser engine set-up, no desktop menu entries.
         env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
         self.env = env
