@@ -88,7 +88,8 @@ bool output_is_console() {
 }
 
 // Filled in by the linker rather than built at run time: smaller code.
-PlatformServices services = {nullptr, dos_open, dos_read, dos_seek, dos_write, "\r\n", false};
+PlatformServices services = {nullptr, dos_open, dos_read, dos_seek, dos_write, "\r\n", false,
+                             nullptr};
 
 }  // namespace
 

@@ -72,7 +72,7 @@ void posix_write(void*, const char* text, uint16_t length) {
 int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
     PlatformServices io = {nullptr,     posix_open, posix_read,
                            posix_seek,  posix_write, "\n",
-                           isatty(STDOUT_FILENO) == 1};
+                           isatty(STDOUT_FILENO) == 1, nullptr};
     int status = translator_main(tool, io, argc, argv);
     buffered_flush(output, drain);
     return status == 0 && output.failed ? output_failed_status : status;

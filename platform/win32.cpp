@@ -67,16 +67,21 @@ char* put_utf8(char* into, const wchar_t* from) {
     return into;
 }
 
-// Back from the form above into at most capacity units with their NUL; false
-// if the name does not fit.
-bool get_wide(wchar_t* into, uint32_t capacity, const char* from) {
+// Back from the form above: length bytes into at most capacity units and
+// their NUL; false if they do not fit. A byte that starts no whole sequence
+// (none of the command line's) stands for itself.
+bool get_wide(wchar_t* into, uint32_t capacity, const char* from, uint32_t length) {
     const uint8_t* byte = reinterpret_cast<const uint8_t*>(from);
+    const uint8_t* end = byte + length;
     uint32_t used = 0;
-    while (*byte != 0) {
+    while (byte < end) {
         uint32_t unit = *byte++;
         int tail = unit >= 0xF0 ? 3 : unit >= 0xE0 ? 2 : unit >= 0xC0 ? 1 : 0;
+        if (tail > end - byte) tail = 0;
+        for (int i = 0; i < tail; ++i)
+            if ((byte[i] & 0xC0) != 0x80) tail = 0;
         if (tail > 0) unit &= 0x3Fu >> tail;
-        for (; tail > 0 && (*byte & 0xC0) == 0x80; --tail) unit = unit << 6 | (*byte++ & 0x3Fu);
+        for (; tail > 0; --tail) unit = unit << 6 | (*byte++ & 0x3Fu);
         if (used + 3 > capacity) return false;
         if (unit >= 0x10000) {
             into[used++] = static_cast<wchar_t>(0xD800 + ((unit - 0x10000) >> 10));
@@ -94,10 +99,12 @@ wchar_t given_name[longest_command];
 wchar_t long_name[8 + longest_command];
 
 const wchar_t* name_to_open(const char* name) {
-    if (!get_wide(given_name, longest_command, name)) return nullptr;
+    uint32_t length = 0;
+    while (name[length] != '\0') ++length;
+    if (!get_wide(given_name, longest_command, name, length)) return nullptr;
     wchar_t* full = long_name + 8;  // room for \\?\UNC\ in front
-    DWORD length = GetFullPathNameW(given_name, longest_command, full, nullptr);
-    if (length < MAX_PATH || length >= longest_command) return given_name;
+    DWORD full_length = GetFullPathNameW(given_name, longest_command, full, nullptr);
+    if (full_length < MAX_PATH || full_length >= longest_command) return given_name;
     if (full[0] == '\\' && full[1] == '\\') {
         if (full[2] == '?' || full[2] == '.') return full;  // a device or prefixed path already
         // \\server\share\... becomes \\?\UNC\server\share\...
@@ -136,6 +143,27 @@ void win32_write(void*, const char* text, uint16_t length) {
     buffered_write(output, drain, text, length);
 }
 
+// On the console the file name goes out through the wide API, so that a name
+// in any script shows as it is, whatever the console's code page.
+wchar_t console_text[65536 + 1];
+
+void win32_write_text(void*, const char* text, uint16_t length) {
+    buffered_flush(output, drain);
+    if (output.failed) return;
+    get_wide(console_text, sizeof console_text / sizeof console_text[0], text, length);
+    DWORD units = 0;
+    while (console_text[units] != 0) ++units;
+    for (const wchar_t* at = console_text; units > 0;) {
+        DWORD written = 0;
+        if (!WriteConsoleW(standard_output, at, units, &written, nullptr) || written == 0) {
+            output.failed = true;
+            return;
+        }
+        at += written;
+        units -= written;
+    }
+}
+
 bool output_is_console() {
     DWORD mode;
     return GetFileType(standard_output) == FILE_TYPE_CHAR &&
@@ -151,8 +179,9 @@ int platform_run(const ToolSettings& tool, int argc, const wchar_t* const* argv)
         arguments[i] = into;
         into = put_utf8(into, argv[i]);
     }
-    PlatformServices io = {nullptr,     win32_open, win32_read,         win32_seek,
-                           win32_write, "\r\n",     output_is_console()};
+    bool console = output_is_console();
+    PlatformServices io = {nullptr,     win32_open, win32_read,  win32_seek,
+                           win32_write, "\r\n",     console,     console ? win32_write_text : nullptr};
     int status = translator_main(tool, io, argc, arguments);
     buffered_flush(output, drain);
     return status == 0 && output.failed ? output_failed_status : status;

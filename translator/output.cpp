@@ -15,6 +15,14 @@ void put_text(const PlatformServices& io, const char* text) {
 
 void put_line_end(const PlatformServices& io) { put_text(io, io.line_end); }
 
+static void put_shown_part(const PlatformServices& io, const Line& line, const char* end) {
+    uint16_t length = static_cast<uint16_t>(end - line.text);
+    if (io.write_text != nullptr)
+        io.write_text(io.context, line.text, length);
+    else
+        io.write(io.context, line.text, length);
+}
+
 // On a terminal the text goes out shown as line_shown says, gathered in a
 // line that is written whenever it may not have room for one more character;
 // each character is looked at whole, wherever the writes cut the text.
@@ -30,11 +38,11 @@ void put_shown_text(const PlatformServices& io, const char* text) {
         end = line_shown(end, at, left, taken);
         at += taken;
         if (end > line.text + sizeof line.text - 8) {
-            put_bytes(io, line.text, end);
+            put_shown_part(io, line, end);
             end = line.text;
         }
     }
-    put_bytes(io, line.text, end);
+    put_shown_part(io, line, end);
 }
 
 char* line_decimal(char* end, Count value) {

@@ -117,6 +117,11 @@ struct PlatformServices {
     // section names and of the file name are shown escaped (line.h) instead
     // of being sent raw.
     bool terminal;
+    // Writes the file name, as shown on the interactive terminal, as text in
+    // UTF-8 rather than as bytes; null where write serves for that (a
+    // terminal that takes the bytes as they are). The Windows console takes it
+    // through its wide API, whatever its code page.
+    void (*write_text)(void* context, const char* text, uint16_t length);
 };
 
 // The entry of every tool. Returns the exit status, 0 to 10.

@@ -425,7 +425,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const ToolSettings tool = {marrick ? FileToVirtual : VirtualToFile,
                                marrick ? "Marrick" : "Ostrel", "Fuzz", "Nov  7 2026", "16:30:02"};
-    PlatformServices io = {&p, fuzz_open, fuzz_read, fuzz_seek, fuzz_write, eol.c_str(), terminal};
+    PlatformServices io = {&p, fuzz_open, fuzz_read, fuzz_seek, fuzz_write, eol.c_str(), terminal, nullptr};
     const char* argv[] = {"tool", file_name, address.c_str(), "extra", nullptr};
     int status = translator_main(tool, io, arguments + 1, argv);
 

@@ -49,7 +49,7 @@ struct MemoryPlatform {
     std::string output;
 
     PlatformServices services() {
-        return {this, open, read, seek, write, line_end.c_str(), terminal};
+        return {this, open, read, seek, write, line_end.c_str(), terminal, nullptr};
     }
 
     static MemoryPlatform& self(void* context) { return *static_cast<MemoryPlatform*>(context); }

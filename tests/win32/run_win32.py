@@ -140,7 +140,25 @@ def table_part(runner):
     if b"\n800-80F Size:10 ^[[2J^?" not in shown or b"\x1b[2J" in output:
         problems.append("got %r" % output)
     runner.tally.report("win-console-carets", problems)
+    console_names(runner)
     streams_and_failing_outputs(runner)
+
+
+def console_names(runner):
+    """On a console the file name goes out through the wide API: a name in any
+    script shows as it is, whatever the console's code page, and controls in
+    it are shown escaped as on every terminal."""
+    for name, shown_name in (("нет 文件.exe", "нет 文件.exe"),
+                             ("\x1b[31mred\u009b2J.exe", "^[[31mred<C2><9B>2J.exe")):
+        status, output = runner.wine.run_on_terminal(runner.tools["ostrel"], [name], runner.folder)
+        # Wine's console moves the cursor over blanks instead of writing them.
+        shown = re.sub(rb"\x1b\[(\d*)C", lambda m: b" " * int(m.group(1) or 1), output)
+        shown = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"")
+        want = ("\nCan't open the file %s.\n" % shown_name).encode("utf-8")
+        problems = [] if status == 3 else ["status %d" % status]
+        if want not in shown:
+            problems.append("got %r, expected %r in it" % (output, want))
+        runner.tally.report("win-console-name-%r" % name, problems)
 
 
 def streams_and_failing_outputs(runner):
