@@ -160,6 +160,9 @@ inline void buffered_drain(BufferedOutput& output, DrainFunction drain, const ch
         if (written < 0) {
             output.failed = true;
         } else {
+            // An output that reports more than it was given (some consoles
+            // do) has taken it all: never step past the bytes.
+            if (written > size) written = size;
             bytes += written;
             size -= static_cast<uint32_t>(written);
         }

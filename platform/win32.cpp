@@ -15,13 +15,21 @@ HANDLE handle;
 HANDLE standard_output;
 BufferedFile file;
 BufferedOutput output;
+bool console;  // the standard output is a console
+
+// A console takes at most this much in one write on every Windows: older
+// ones fail a write of much more than 32 KiB.
+const uint32_t console_piece = 16384;
 
 // A closed pipe (ERROR_NO_DATA, ERROR_BROKEN_PIPE), a full disk or any other
 // failure ends the writing.
 int64_t drain(const char* bytes, uint32_t size) {
+    if (console && size > console_piece) size = console_piece;
     DWORD written = 0;
     if (!WriteFile(standard_output, bytes, size, &written, nullptr) || written == 0) return -1;
-    return written;
+    // A console writes all it is given, but under code page 65001 Windows 7
+    // and older count the characters, not the bytes.
+    return console ? size : written;
 }
 
 // A disk file is read at the position (the handle's own file pointer is not
@@ -68,9 +76,10 @@ char* put_utf8(char* into, const wchar_t* from) {
 }
 
 // Back from the form above: length bytes into at most capacity units and
-// their NUL; false if they do not fit. A byte that starts no whole sequence
-// (none of the command line's) stands for itself.
-bool get_wide(wchar_t* into, uint32_t capacity, const char* from, uint32_t length) {
+// their NUL; returns the number of units, or -1 if they do not fit. A byte
+// that starts no whole sequence (none of the command line's) stands for
+// itself.
+int32_t get_wide(wchar_t* into, uint32_t capacity, const char* from, uint32_t length) {
     const uint8_t* byte = reinterpret_cast<const uint8_t*>(from);
     const uint8_t* end = byte + length;
     uint32_t used = 0;
@@ -82,7 +91,7 @@ bool get_wide(wchar_t* into, uint32_t capacity, const char* from, uint32_t lengt
             if ((byte[i] & 0xC0) != 0x80) tail = 0;
         if (tail > 0) unit &= 0x3Fu >> tail;
         for (; tail > 0; --tail) unit = unit << 6 | (*byte++ & 0x3Fu);
-        if (used + 3 > capacity) return false;
+        if (used + 3 > capacity) return -1;
         if (unit >= 0x10000) {
             into[used++] = static_cast<wchar_t>(0xD800 + ((unit - 0x10000) >> 10));
             unit = 0xDC00 + (unit & 0x3FF);
@@ -90,7 +99,7 @@ bool get_wide(wchar_t* into, uint32_t capacity, const char* from, uint32_t lengt
         into[used++] = static_cast<wchar_t>(unit);
     }
     into[used] = 0;
-    return true;
+    return static_cast<int32_t>(used);
 }
 
 // A name as given, and a long one as a path with the \\?\ prefix, which
@@ -101,12 +110,13 @@ wchar_t long_name[8 + longest_command];
 const wchar_t* name_to_open(const char* name) {
     uint32_t length = 0;
     while (name[length] != '\0') ++length;
-    if (!get_wide(given_name, longest_command, name, length)) return nullptr;
+    if (get_wide(given_name, longest_command, name, length) < 0) return nullptr;
     wchar_t* full = long_name + 8;  // room for \\?\UNC\ in front
     DWORD full_length = GetFullPathNameW(given_name, longest_command, full, nullptr);
     if (full_length < MAX_PATH || full_length >= longest_command) return given_name;
     if (full[0] == '\\' && full[1] == '\\') {
-        if (full[2] == '?' || full[2] == '.') return full;  // a device or prefixed path already
+        if ((full[2] == '?' || full[2] == '.') && full[3] == '\\')
+            return full;  // a device or prefixed path already
         // \\server\share\... becomes \\?\UNC\server\share\...
         static const wchar_t unc[] = L"\\\\?\\UNC";
         full -= 6;
@@ -150,15 +160,16 @@ wchar_t console_text[65536 + 1];
 void win32_write_text(void*, const char* text, uint16_t length) {
     buffered_flush(output, drain);
     if (output.failed) return;
-    get_wide(console_text, sizeof console_text / sizeof console_text[0], text, length);
-    DWORD units = 0;
-    while (console_text[units] != 0) ++units;
+    int32_t converted = get_wide(console_text, sizeof console_text / sizeof console_text[0], text,
+                                 length);
+    DWORD units = converted > 0 ? static_cast<DWORD>(converted) : 0;
     for (const wchar_t* at = console_text; units > 0;) {
         DWORD written = 0;
         if (!WriteConsoleW(standard_output, at, units, &written, nullptr) || written == 0) {
             output.failed = true;
             return;
         }
+        if (written > units) written = units;
         at += written;
         units -= written;
     }
@@ -179,7 +190,7 @@ int platform_run(const ToolSettings& tool, int argc, const wchar_t* const* argv)
         arguments[i] = into;
         into = put_utf8(into, argv[i]);
     }
-    bool console = output_is_console();
+    console = output_is_console();
     PlatformServices io = {nullptr,     win32_open, win32_read,  win32_seek,
                            win32_write, "\r\n",     console,     console ? win32_write_text : nullptr};
     int status = translator_main(tool, io, argc, arguments);

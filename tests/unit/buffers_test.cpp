@@ -104,6 +104,7 @@ TEST(BufferedRead, StreamsSeekForwardByReadingAndBackWithinTheReadAhead) {
     EXPECT_EQ(read_at(0, SeekFromStart), contents.substr(0, 40));
     EXPECT_EQ(read_at(3, SeekFromStart), contents.substr(3, 40));       // back
     EXPECT_EQ(read_at(5000, SeekFromStart), contents.substr(5000, 40)); // on, across fills
+    EXPECT_LT(streamed, 5040 + sizeof file.cache);  // reading on takes what it needs, no more
     EXPECT_EQ(read_at(0, SeekFromStart), contents.substr(0, 40));       // all still held
     EXPECT_EQ(read_at(200000, SeekFromStart), contents.substr(200000, 40));  // past a full cache
     EXPECT_EQ(read_at(-1000, SeekFromCurrent), contents.substr(199040, 40));
@@ -112,7 +113,6 @@ TEST(BufferedRead, StreamsSeekForwardByReadingAndBackWithinTheReadAhead) {
     EXPECT_EQ(read_at(-1, SeekFromStart), "seek failed");
     EXPECT_EQ(read_at(0x7FFFFFFF, SeekFromStart), "");  // past the end: the read comes up short
     EXPECT_EQ(read_at(1, SeekFromCurrent), "seek failed");  // beyond 0x7FFFFFFF
-    EXPECT_LE(streamed, 300000);
 }
 
 // The output half: every byte goes out once and in order through writes that
@@ -123,6 +123,7 @@ struct Drain {
     uint32_t most = 0xFFFFFFFF;   // bytes a write takes at most
     int idle_every = 0;           // every nth write takes none (0: never)
     size_t fails_at = std::string::npos;  // a write that would pass this many bytes fails
+    bool reports_double = false;  // takes all and says it took twice as much
     int calls = 0, calls_after_failure = 0;
     bool failed = false;
 } sink;
@@ -137,7 +138,7 @@ int64_t drain_to_sink(const char* bytes, uint32_t size) {
         return -1;
     }
     sink.written.append(bytes, take);
-    return take;
+    return sink.reports_double ? 2 * int64_t{take} : take;
 }
 
 BufferedOutput output;  // 64 KiB: kept out of the stack
@@ -169,6 +170,16 @@ TEST(BufferedOutput, ShortWritesAndWaitsLoseNothingAndRepeatNothing) {
             EXPECT_TRUE(sink.written == all) << most << " " << idle_every << ": "
                                              << sink.written.size() << " of " << all.size();
         }
+}
+
+// Some consoles report more bytes than they were given: the writing never
+// steps past the text, nor sends any of it twice.
+TEST(BufferedOutput, AWriteReportedLargerThanAskedEndsThatText) {
+    sink = Drain();
+    sink.reports_double = true;
+    std::string all = write_texts();
+    EXPECT_FALSE(output.failed);
+    EXPECT_TRUE(sink.written == all) << sink.written.size() << " of " << all.size();
 }
 
 TEST(BufferedOutput, TheFirstFailureEndsTheWriting) {
