@@ -7,6 +7,7 @@
 
 #include "buffers.h"
 #include "platform.h"
+#include "wide.h"
 
 namespace {
 
@@ -46,61 +47,11 @@ int64_t fill(int64_t position, char* buffer, int64_t size) {
     return got;
 }
 
-// Arguments and names. The logic works on bytes, so each UTF-16 argument is
-// handed to it in UTF-8. A Windows name may hold a lone surrogate, which UTF-8
-// proper cannot carry: it is encoded like any other code unit (the form called
-// WTF-8), so that the name converts back to the very same UTF-16.
-
-// The command line holds at most 32767 UTF-16 units; each becomes at most 3
-// bytes, and each argument gains a NUL.
+// Arguments and names (wide.h): the command line holds at most 32767 UTF-16
+// units; each becomes at most 3 bytes, and each argument gains a NUL.
 const uint32_t longest_command = 32768;
 char argument_bytes[4 * longest_command];
 const char* arguments[longest_command + 1];
-
-char* put_utf8(char* into, const wchar_t* from) {
-    while (*from != 0) {
-        uint32_t unit = *from++;
-        if (unit >= 0xD800 && unit < 0xDC00 && *from >= 0xDC00 && *from < 0xE000)
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (*from++ - 0xDC00u);
-        if (unit < 0x80) {
-            *into++ = static_cast<char>(unit);
-            continue;
-        }
-        int tail = unit < 0x800 ? 1 : unit < 0x10000 ? 2 : 3;
-        static const uint8_t leads[4] = {0, 0xC0, 0xE0, 0xF0};
-        *into++ = static_cast<char>(leads[tail] | unit >> (6 * tail));
-        while (tail-- > 0) *into++ = static_cast<char>(0x80 | ((unit >> (6 * tail)) & 0x3F));
-    }
-    *into++ = '\0';
-    return into;
-}
-
-// Back from the form above: length bytes into at most capacity units and
-// their NUL; returns the number of units, or -1 if they do not fit. A byte
-// that starts no whole sequence (none of the command line's) stands for
-// itself.
-int32_t get_wide(wchar_t* into, uint32_t capacity, const char* from, uint32_t length) {
-    const uint8_t* byte = reinterpret_cast<const uint8_t*>(from);
-    const uint8_t* end = byte + length;
-    uint32_t used = 0;
-    while (byte < end) {
-        uint32_t unit = *byte++;
-        int tail = unit >= 0xF0 ? 3 : unit >= 0xE0 ? 2 : unit >= 0xC0 ? 1 : 0;
-        if (tail > end - byte) tail = 0;
-        for (int i = 0; i < tail; ++i)
-            if ((byte[i] & 0xC0) != 0x80) tail = 0;
-        if (tail > 0) unit &= 0x3Fu >> tail;
-        for (; tail > 0; --tail) unit = unit << 6 | (*byte++ & 0x3Fu);
-        if (used + 3 > capacity) return -1;
-        if (unit >= 0x10000) {
-            into[used++] = static_cast<wchar_t>(0xD800 + ((unit - 0x10000) >> 10));
-            unit = 0xDC00 + (unit & 0x3FF);
-        }
-        into[used++] = static_cast<wchar_t>(unit);
-    }
-    into[used] = 0;
-    return static_cast<int32_t>(used);
-}
 
 // A name as given, and a long one as a path with the \\?\ prefix, which
 // lifts the limit of MAX_PATH characters on every Windows of the NT line.

@@ -17,7 +17,7 @@ set(WINDOWS_SOURCES
   translator/translator.cpp
   translator/lookup.cpp
   translator/output.cpp)
-set(WINDOWS_DEPENDS ${WINDOWS_SOURCES} platform/platform.h platform/buffers.h
+set(WINDOWS_DEPENDS ${WINDOWS_SOURCES} platform/platform.h platform/buffers.h platform/wide.h
   translator/translator.h translator/line.h targets/win32.rc targets/win32.manifest)
 list(TRANSFORM WINDOWS_DEPENDS PREPEND ${PROJECT_SOURCE_DIR}/)
 

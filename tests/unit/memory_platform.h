@@ -39,6 +39,7 @@ struct MemoryPlatform {
     MemoryFile file;
     std::string expected_name;       // the name that opens; any other fails
     bool terminal = false;
+    bool text_writer = false;        // gives write_text, which marks its text with { }
     std::string line_end = "\n";
     bool stream = false;             // the file is a pipe: its bytes come in order only
     int64_t stream_piece = 0;        // bytes a stream delivers at most per fill; 0: as asked
@@ -49,7 +50,8 @@ struct MemoryPlatform {
     std::string output;
 
     PlatformServices services() {
-        return {this, open, read, seek, write, line_end.c_str(), terminal, nullptr};
+        return {this,  open,     read, seek, write, line_end.c_str(), terminal,
+                text_writer ? write_text : nullptr};
     }
 
     static MemoryPlatform& self(void* context) { return *static_cast<MemoryPlatform*>(context); }
@@ -92,6 +94,9 @@ struct MemoryPlatform {
     }
     static void write(void* context, const char* text, uint16_t length) {
         self(context).output.append(text, length);
+    }
+    static void write_text(void* context, const char* text, uint16_t length) {
+        self(context).output += "{" + std::string(text, length) + "}";
     }
 };
 

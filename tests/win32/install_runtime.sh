@@ -23,6 +23,9 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
   $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
 fi
+# While they install, nothing here runs 32-bit programs yet: the postinst of
+# libglib2.0-0:i386 then says "Exec format error" for its cache tools, and
+# carries on. Wine's console programs need no such cache.
 NO_RECOMMENDS=1 ensure_packages wine64 wine32:i386
 
 qemu="$cache/qemu-i386"
