@@ -4,17 +4,23 @@
 set(MAN_DATE "2026-12-16")
 find_program(GZIP gzip REQUIRED)
 
+# add_gzipped(<target> <file>): makes <file>.gz, reproducibly, in every build.
+function(add_gzipped target file)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${file}.gz
+    COMMAND ${GZIP} -9 -n -k -f ${file}
+    DEPENDS ${file}
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${file}.gz)
+endfunction()
+
 function(add_man_page tool)
   string(TOLOWER "${TOOL_NAME}" TOOL_LOWER)
   string(TOUPPER "${TOOL_NAME}" TOOL_UPPER)
   set(page ${CMAKE_BINARY_DIR}/man/${TOOL_LOWER}.1)
   configure_file(${PROJECT_SOURCE_DIR}/man/tool.1.in ${page} @ONLY)
-  add_custom_command(OUTPUT ${page}.gz
-    COMMAND ${GZIP} -9 -n -k -f ${page}
-    DEPENDS ${page}
-    COMMENT "Compressing ${TOOL_LOWER}.1"
-    VERBATIM)
-  add_custom_target(${TOOL_LOWER}-man ALL DEPENDS ${page}.gz)
+  add_gzipped(${TOOL_LOWER}-man ${page})
 endfunction()
 
 set(TOOL_NAME Ostrel)

@@ -18,12 +18,7 @@ set(PACKAGE_MAINTAINER "Pellam <pellam@example.org>" CACHE STRING
 set(DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
 configure_file(packaging/debian/copyright ${DEBIAN_DIR}/copyright @ONLY)
 configure_file(packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
-add_custom_command(OUTPUT ${DEBIAN_DIR}/changelog.gz
-  COMMAND ${GZIP} -9 -n -k -f ${DEBIAN_DIR}/changelog
-  DEPENDS ${DEBIAN_DIR}/changelog
-  COMMENT "Compressing the Debian changelog"
-  VERBATIM)
-add_custom_target(debian-changelog ALL DEPENDS ${DEBIAN_DIR}/changelog.gz)
+add_gzipped(debian-changelog ${DEBIAN_DIR}/changelog)
 # A package whose version has no Debian revision is native: its changelog is
 # changelog.gz, not changelog.Debian.gz.
 install(FILES ${DEBIAN_DIR}/copyright ${DEBIAN_DIR}/changelog.gz

@@ -49,6 +49,10 @@ inline char* line_hex(char* end, Address value) {
     for (; shift >= 0; shift -= 4) *end++ = "0123456789ABCDEF"[(value >> shift) & 0xFu];
     return end;
 }
+
+// The numbers of a listing line are made one at a time, as they are stored.
+inline void hex_digits3(const Address (&)[3], uint64_t (&)[3]) {}
+inline char* line_digits(char* end, uint64_t, Address value) { return line_hex(end, value); }
 #else
 // The two hexadecimal digits of every byte value, the first in the low byte;
 // the compiler makes the table.

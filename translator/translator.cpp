@@ -74,16 +74,10 @@ static char* listing_line(char* end, const ListingStyle& style, const SectionHea
         static const char separators[3][8] = {"-", " Size:", ""};
         static const uint8_t separator_lengths[3] = {1, 6, 0};
         const Address numbers[3] = {start, start + length - 1u, length};
-#if !defined(TRANSLATOR_COMPACT)
         uint64_t digits[3];
         hex_digits3(numbers, digits);
-#endif
         for (int i = 0; i < 3; ++i) {
-#if defined(TRANSLATOR_COMPACT)
-            end = line_hex(end, numbers[i]);
-#else
             end = line_digits(end, digits[i], numbers[i]);
-#endif
             __builtin_memcpy(end, separators[i], 8);
             end += separator_lengths[i];
         }

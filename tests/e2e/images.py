@@ -14,6 +14,7 @@ import pty
 import select
 import struct
 import subprocess
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BANNER_LINES = 4  # name and version, author, platform and build date, empty line
@@ -149,6 +150,22 @@ def long_listing(folder, end=b"\n"):
         f.write(build_image(layout))
     want = b"".join(b"%X-%X Size:10 s%d%s" % (i, i + 15, i % 10, end) for i in range(40000))
     return want + b"The file is cutoff in section 40000." + end
+
+
+def feed(into, data, piece):
+    """Writes data into a pipe or FIFO (a path, or a descriptor that it
+    closes) in pieces, from a thread of its own; a reader that stops early is
+    no fault."""
+    def write():
+        try:
+            with open(into, "wb", buffering=0) as f:
+                for at in range(0, len(data), piece):
+                    f.write(data[at:at + piece])
+        except BrokenPipeError:
+            pass
+    thread = threading.Thread(target=write)
+    thread.start()
+    return thread
 
 
 class Tally:

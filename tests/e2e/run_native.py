@@ -9,7 +9,6 @@ import os
 import signal
 import subprocess
 import sys
-import threading
 
 import images
 
@@ -80,29 +79,13 @@ def main():
     return tally.close()
 
 
-def feed(into, data, piece):
-    """Writes data into a pipe or FIFO (a path, or a descriptor that it
-    closes) in pieces, from a thread of its own; a reader that stops early is
-    no fault."""
-    def write():
-        try:
-            with open(into, "wb", buffering=0) as f:
-                for at in range(0, len(data), piece):
-                    f.write(data[at:at + piece])
-        except BrokenPipeError:
-            pass
-    thread = threading.Thread(target=write)
-    thread.start()
-    return thread
-
-
 def run_fed(tool, args, data, piece, cwd):
     """Runs with the image given as /dev/stdin, fed through a pipe."""
     reader, writer_end = os.pipe()
     process = subprocess.Popen([tool] + args, cwd=cwd, stdin=reader,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     os.close(reader)
-    writer = feed(writer_end, data, piece)
+    writer = images.feed(writer_end, data, piece)
     output = process.stdout.read()
     status = process.wait(timeout=30)
     writer.join()
@@ -132,7 +115,7 @@ def stream_cases(tools, table, work, report):
         got = run_fed(tools[tool], ["/dev/stdin"] + args[1:], data, piece, work)
         if got != want:
             problems.append("pipe in pieces of %d: %d %r" % (piece, got[0], got[1][-200:]))
-        writer = feed(fifo, data, piece)
+        writer = images.feed(fifo, data, piece)
         got = run(tools[tool], [fifo] + args[1:], work)[:2]
         writer.join()
         if got != want:

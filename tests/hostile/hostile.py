@@ -242,16 +242,25 @@ def write_file(path, data, mode=0o644):
     os.utime(path, ns=(10**18, 10**18))
 
 
+def hostile_file_problems(path, data, tool, args, want_status, want_lines, run,
+                          platform_word="Linux"):
+    """Writes data to path, runs tool on it through run(tool, args), the file
+    named by its base name, and returns the problems: a wrong output or
+    status, or a file that changed."""
+    write_file(path, data)
+    before = fingerprint(path)
+    status, output, errors = run(tool, [os.path.basename(path)] + args)
+    problems = check_output(status, output, errors, want_status, want_lines, tool, platform_word)
+    if fingerprint(path) != before:
+        problems.append("the file changed")
+    return problems
+
+
 def hostile_table(checker):
+    path = os.path.join(checker.work, "hostile.exe")
     for name, data, tool, args, want_status, want_lines in TABLE:
-        path = os.path.join(checker.work, "hostile.exe")
-        write_file(path, data)
-        before = fingerprint(path)
-        status, output, errors = checker.run(tool, ["hostile.exe"] + args)
-        problems = check_output(status, output, errors, want_status, want_lines, tool)
-        if fingerprint(path) != before:
-            problems.append("the file changed")
-        checker.report(name, problems)
+        checker.report(name, hostile_file_problems(path, data, tool, args, want_status,
+                                                   want_lines, checker.run))
     for name, data, tool, args, want_status, want_lines in TERMINAL_TABLE:
         path = os.path.join(checker.work, "hostile.exe")
         write_file(path, data)
@@ -277,31 +286,39 @@ def long_file_names(checker):
         checker.report("file-name-%d-bytes" % size, [p[:200] for p in problems])
 
 
+def huge_file_problems(path, size, regions, runs, run, platform_word="Linux"):
+    """Writes a sparse file of size bytes that holds regions ({offset: bytes}),
+    runs each of runs on it through run(tool, args), the file named by its
+    base name, and returns the problems: a wrong output or status, a file that
+    changed, a file that is not sparse. The file is removed at the end."""
+    try:
+        with open(path, "wb") as f:
+            f.truncate(size)
+            for offset, data in regions.items():
+                f.seek(offset)
+                f.write(data)
+        os.utime(path, ns=(10**18, 10**18))
+        spans = [(offset, len(data)) for offset, data in regions.items()]
+        before = fingerprint(path, spans)
+        problems = []
+        if before[4] * 512 > 16 << 20:
+            problems.append("the file is not sparse (%d blocks)" % before[4])
+        for tool, args, want_status, want_lines in runs:
+            status, output, errors = run(tool, [os.path.basename(path)] + args)
+            problems += ["%s %s: %s" % (tool, " ".join(args), p) for p in check_output(
+                status, output, errors, want_status, want_lines, tool, platform_word)]
+            if fingerprint(path, spans) != before:
+                problems.append("%s %s: the file changed" % (tool, " ".join(args)))
+        return problems
+    finally:
+        if os.path.exists(path):
+            os.remove(path)
+
+
 def huge_files(checker):
     path = os.path.join(checker.work, "huge.exe")
     for name, size, regions, runs in HUGE:
-        try:
-            with open(path, "wb") as f:
-                f.truncate(size)
-                for offset, data in regions.items():
-                    f.seek(offset)
-                    f.write(data)
-            os.utime(path, ns=(10**18, 10**18))
-            spans = [(offset, len(data)) for offset, data in regions.items()]
-            before = fingerprint(path, spans)
-            problems = []
-            if before[4] * 512 > 16 << 20:
-                problems.append("the file is not sparse (%d blocks)" % before[4])
-            for tool, args, want_status, want_lines in runs:
-                status, output, errors = checker.run(tool, ["huge.exe"] + args)
-                problems += ["%s %s: %s" % (tool, " ".join(args), p) for p in
-                             check_output(status, output, errors, want_status, want_lines, tool)]
-                if fingerprint(path, spans) != before:
-                    problems.append("%s %s: the file changed" % (tool, " ".join(args)))
-            checker.report("huge-" + name, problems)
-        finally:
-            if os.path.exists(path):
-                os.remove(path)
+        checker.report("huge-" + name, huge_file_problems(path, size, regions, runs, checker.run))
 
 
 def read_only_file(checker):

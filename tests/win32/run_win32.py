@@ -26,7 +26,6 @@ import re
 import shutil
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -175,31 +174,24 @@ def streams_and_failing_outputs(runner):
         problems.append("got %r" % output)
     report("win-console-c1", problems)
 
-    def feed(into, name):
-        with open(into, "wb") as f, open(os.path.join(folder, name), "rb") as image:
-            try:
-                f.write(image.read())
-            except BrokenPipeError:
-                pass
-
     fifo = os.path.join(folder, "image.fifo")
     os.mkfifo(fifo)
     for tool, args in (("ostrel", ["basic.exe", "1010"]), ("marrick", ["basic.exe"]),
                        ("ostrel", ["zeroe.exe"]), ("ostrel", ["long.exe"])):
         want = runner.run(tool, args)[:2]
+        with open(os.path.join(folder, args[0]), "rb") as f:
+            data = f.read()
         problems = []
         # Files are opened by the wineserver, so the pipe is named as this
         # process's descriptor of it.
         reader, writer_end = os.pipe()
-        writer = threading.Thread(target=feed, args=(writer_end, args[0]))
-        writer.start()
+        writer = images.feed(writer_end, data, max(1, len(data)))
         got = runner.run(tool, [windows_path("/proc/%d/fd/%d" % (os.getpid(), reader))] + args[1:])
         os.close(reader)
         writer.join()
         if got[:2] != want:
             problems.append("pipe: %d %r" % (got[0], got[1][-200:]))
-        writer = threading.Thread(target=feed, args=(fifo, args[0]))
-        writer.start()
+        writer = images.feed(fifo, data, max(1, len(data)))
         got = runner.run(tool, [windows_path(fifo)] + args[1:])
         writer.join()
         if got[:2] != want:
@@ -227,39 +219,15 @@ def streams_and_failing_outputs(runner):
 def hostile_part(runner):
     path = os.path.join(runner.folder, "hostile.exe")
     for name, data, tool, args, want_status, want_lines in hostile.TABLE:
-        hostile.write_file(path, data)
-        before = hostile.fingerprint(path)
-        status, output, errors = runner.run(tool, ["hostile.exe"] + args)
-        problems = hostile.check_output(status, output, errors, want_status, want_lines, tool,
-                                        "Win32")
-        if hostile.fingerprint(path) != before:
-            problems.append("the file changed")
-        runner.tally.report(name, problems)
+        runner.tally.report(name, hostile.hostile_file_problems(
+            path, data, tool, args, want_status, want_lines, runner.run, "Win32"))
 
     # Huge sparse files: they cost no disk, but the 2 GiB edges and a file over
     # 4 GiB go through the Windows file calls.
     path = os.path.join(runner.folder, "huge.exe")
     for name, size, regions, runs in hostile.HUGE:
-        try:
-            with open(path, "wb") as f:
-                f.truncate(size)
-                for offset, data in regions.items():
-                    f.seek(offset)
-                    f.write(data)
-            os.utime(path, ns=(10**18, 10**18))
-            spans = [(offset, len(data)) for offset, data in regions.items()]
-            before = hostile.fingerprint(path, spans)
-            problems = []
-            for tool, args, want_status, want_lines in runs:
-                status, output, errors = runner.run(tool, ["huge.exe"] + args)
-                problems += ["%s %s: %s" % (tool, " ".join(args), p) for p in hostile.check_output(
-                    status, output, errors, want_status, want_lines, tool, "Win32")]
-                if hostile.fingerprint(path, spans) != before:
-                    problems.append("%s %s: the file changed" % (tool, " ".join(args)))
-            runner.tally.report("huge-" + name, problems)
-        finally:
-            if os.path.exists(path):
-                os.remove(path)
+        runner.tally.report("huge-" + name, hostile.huge_file_problems(
+            path, size, regions, runs, runner.run, "Win32"))
 
 
 def image_sample(tools):
