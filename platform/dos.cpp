@@ -1,7 +1,6 @@
 // DOS services for the 16-bit real-mode .COM programs, over INT 21h: the file
-// through a handle opened read-only, the standard output through a small buffer
-// flushed when full and at the end, and the command tail of the PSP split into
-// arguments.
+// through a handle opened read-only, the output through handle 1, and the
+// command tail of the PSP split into arguments.
 //
 // The code is built with g++ -m16: 32-bit instructions with operand and address
 // prefixes, running in the one 64 KiB segment that DOS gives a .COM program
@@ -12,10 +11,14 @@ namespace {
 
 const int64_t max_position = 0x7FFFFFFF;
 
-uint16_t file_handle;
-uint32_t file_position;  // kept alongside DOS's, to check a seek before DOS sees it
-char output[128];
-uint16_t output_used;
+// Everything the services keep: their context.
+struct Dos {
+    uint16_t file_handle;
+    uint32_t file_position;  // kept alongside DOS's, to check a seek before DOS sees it
+};
+Dos dos;
+
+Dos& self(void* context) { return *static_cast<Dos*>(context); }
 
 uint16_t offset_of(const void* pointer) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
@@ -29,54 +32,50 @@ bool dos_call(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx) {
     return !failed;
 }
 
-bool output_failed;  // a write fell short (a full disk): nothing more is written
+// ---- The file ----
 
-void flush_output() {
-    // Writing 0 bytes would truncate a file.
-    if (output_used != 0 && !output_failed) {
-        uint16_t ax = 0x4000;  // write to a handle: 1, the standard output
-        uint16_t dx = offset_of(output);
-        output_failed = !dos_call(ax, 1, output_used, dx) || ax != output_used;
-    }
-    output_used = 0;
-}
-
-void dos_write(void*, const char* text, uint16_t length) {
-    while (length-- != 0) {
-        if (output_used == sizeof output) flush_output();
-        output[output_used++] = *text++;
-    }
-}
-
-bool dos_open(void*, const char* name) {
+bool dos_open(void* context, const char* name) {
     uint16_t ax = 0x3D00;  // open read-only; a directory fails here
     uint16_t dx = offset_of(name);
     if (!dos_call(ax, 0, 0, dx)) return false;
-    file_handle = ax;
+    self(context).file_handle = ax;
     return true;
 }
 
-uint16_t dos_read(void*, void* buffer, uint16_t count) {
+uint16_t dos_read(void* context, void* buffer, uint16_t count) {
+    Dos& d = self(context);
     uint16_t ax = 0x3F00;
     uint16_t dx = offset_of(buffer);
-    if (!dos_call(ax, file_handle, count, dx)) return 0;
-    file_position += ax;
+    if (!dos_call(ax, d.file_handle, count, dx)) return 0;
+    d.file_position += ax;
     return ax;
 }
 
 // The resulting position must lie in 0 to 0x7FFFFFFF, as on every build; the
 // sum is made in 64 bits, so nothing wraps.
-bool dos_seek(void*, int32_t offset, SeekOrigin origin) {
+bool dos_seek(void* context, int32_t offset, SeekOrigin origin) {
+    Dos& d = self(context);
     int64_t target = offset;
-    if (origin == SeekFromCurrent) target += file_position;
+    if (origin == SeekFromCurrent) target += d.file_position;
     if (target < 0 || target > max_position) return false;
     // AL = 0 from the start, 1 from the current position; CX:DX the offset.
     uint16_t ax = static_cast<uint16_t>(0x4200 | (origin == SeekFromCurrent ? 1 : 0));
     uint16_t dx = static_cast<uint16_t>(offset);
-    if (!dos_call(ax, file_handle, static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16), dx))
+    if (!dos_call(ax, d.file_handle, static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16),
+                  dx))
         return false;
-    file_position = static_cast<uint32_t>(target);
+    d.file_position = static_cast<uint32_t>(target);
     return true;
+}
+
+// ---- The output ----
+
+// A write that takes nothing (a full disk) has failed: DOS does not wait.
+int32_t dos_drain(void*, const char* bytes, uint16_t size) {
+    uint16_t ax = 0x4000;  // write to a handle: 1, the standard output
+    uint16_t dx = offset_of(bytes);
+    if (!dos_call(ax, 1, size, dx) || ax == 0) return -1;
+    return ax;
 }
 
 // Handle 1 is the console when its device information (IOCTL 4400h) says it
@@ -88,17 +87,19 @@ bool output_is_console() {
 }
 
 // Filled in by the linker rather than built at run time: smaller code.
-PlatformServices services = {nullptr, dos_open, dos_read, dos_seek, dos_write, "\r\n", false,
-                             nullptr};
+PlatformServices services = {&dos, dos_open, dos_read, dos_seek, dos_drain, nullptr, "\r\n",
+                             false};
 
 }  // namespace
 
+// ---- The run ----
+
 int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
     services.terminal = output_is_console();
-    int status = translator_main(tool, services, argc, argv);
-    flush_output();
-    return status == 0 && output_failed ? output_failed_status : status;
+    return translator_main(tool, services, argc, argv);
 }
+
+// ---- Arguments ----
 
 // The command tail, at 80h of the PSP (placed by the linker script): its
 // length, then the text, ended by a carriage return. Arguments are separated by

@@ -3,12 +3,7 @@
 #ifndef PLATFORM_PLATFORM_H
 #define PLATFORM_PLATFORM_H
 
-#include "../translator/translator.h"
-
-// The exit status of a run whose output could not be written completely (a
-// full disk, a closed pipe): it replaces 0, while a fault's status 1 to 10
-// stays. No message is printed, as the output is what failed.
-const int output_failed_status = 11;
+#include "../translator/services.h"
 
 #if defined(_WIN32)
 // The arguments as the C runtime split the UTF-16 command line.

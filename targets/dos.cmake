@@ -25,6 +25,8 @@ set(DOS_FLAGS
 set(DOS_HEADERS
   ${PROJECT_SOURCE_DIR}/translator/translator.h
   ${PROJECT_SOURCE_DIR}/translator/line.h
+  ${PROJECT_SOURCE_DIR}/translator/services.h
+  ${PROJECT_SOURCE_DIR}/translator/config.h
   ${PROJECT_SOURCE_DIR}/platform/platform.h)
 set(DOS_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/dos.ld)
 
@@ -68,9 +70,9 @@ set(DOS_TOOL_SOURCES
   ${PROJECT_SOURCE_DIR}/translator/output.cpp)
 
 add_dos_program(ostrel-dos ${DOS_DIR}/OSTREL.COM SOURCES ${DOS_TOOL_SOURCES} DEFINITIONS
-  -DTOOL_DIRECTION=VirtualToFile "-DTOOL_NAME=\"Ostrel\"" "-DPLATFORM_WORD=\"DOS\"")
+  -DTOOL_DIRECTION=VirtualToFile "-DTOOL_NAME=\"Ostrel\"" "-DPLATFORM_WORD=\"DOS\"" "-DTOOL_VERSION=\"${PROJECT_VERSION}\"")
 add_dos_program(marrick-dos ${DOS_DIR}/MARRICK.COM SOURCES ${DOS_TOOL_SOURCES} DEFINITIONS
-  -DTOOL_DIRECTION=FileToVirtual "-DTOOL_NAME=\"Marrick\"" "-DPLATFORM_WORD=\"DOS\"")
+  -DTOOL_DIRECTION=FileToVirtual "-DTOOL_NAME=\"Marrick\"" "-DPLATFORM_WORD=\"DOS\"" "-DTOOL_VERSION=\"${PROJECT_VERSION}\"")
 
 # A test tool that copies the text screen into a file (tests/e2e/run_dosbox.py).
 if(BUILD_TESTING)

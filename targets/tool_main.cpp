@@ -1,12 +1,15 @@
 // The main of every deliverable. Its build defines which tool it is:
-// TOOL_DIRECTION (VirtualToFile or FileToVirtual), TOOL_NAME and PLATFORM_WORD.
+// TOOL_DIRECTION (VirtualToFile or FileToVirtual), TOOL_NAME, TOOL_VERSION and
+// PLATFORM_WORD.
 #include "../platform/platform.h"
 
-#if !defined(TOOL_DIRECTION) || !defined(TOOL_NAME) || !defined(PLATFORM_WORD)
-#error "a deliverable defines TOOL_DIRECTION, TOOL_NAME and PLATFORM_WORD"
+#if !defined(TOOL_DIRECTION) || !defined(TOOL_NAME) || !defined(TOOL_VERSION) || \
+    !defined(PLATFORM_WORD)
+#error "a deliverable defines TOOL_DIRECTION, TOOL_NAME, TOOL_VERSION and PLATFORM_WORD"
 #endif
 
-static const ToolSettings tool = {TOOL_DIRECTION, TOOL_NAME, PLATFORM_WORD, __DATE__, __TIME__};
+static const ToolSettings tool = {TOOL_DIRECTION, TOOL_NAME,  TOOL_VERSION,
+                                  PLATFORM_WORD,  __DATE__,   __TIME__};
 
 #if defined(_WIN32)
 // Windows: the C runtime splits the command line in UTF-16, so that a name in

@@ -17,7 +17,7 @@ set(WINDOWS_SOURCES
   translator/translator.cpp
   translator/lookup.cpp
   translator/output.cpp)
-set(WINDOWS_DEPENDS ${WINDOWS_SOURCES} platform/platform.h platform/buffers.h platform/wide.h
+set(WINDOWS_DEPENDS ${WINDOWS_SOURCES} platform/platform.h platform/read_ahead.h platform/wide.h translator/services.h translator/config.h
   translator/translator.h translator/line.h targets/win32.rc targets/win32.manifest)
 list(TRANSFORM WINDOWS_DEPENDS PREPEND ${PROJECT_SOURCE_DIR}/)
 
@@ -44,7 +44,7 @@ function(add_windows_program target file direction tool_name description)
             -i targets/win32.rc -o ${resources}
     COMMAND ${BANNER_CLOCK} ${MINGW_I686_CXX} ${WINDOWS_FLAGS}
             -DTOOL_DIRECTION=${direction} "-DTOOL_NAME=\"${tool_name}\""
-            "-DPLATFORM_WORD=\"Win32\""
+            "-DPLATFORM_WORD=\"Win32\"" "-DTOOL_VERSION=\"${PROJECT_VERSION}\""
             ${WINDOWS_SOURCES} ${resources} -o ${program}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     BYPRODUCTS ${resources}

@@ -1,14 +1,10 @@
 // Building lines of output. Lines that carry numbers and names are built in
-// memory and written with a single call; the pieces are inline, as a listing
-// line is the hot path of the tools.
+// the output block itself: the pieces are inline, as a listing line is the
+// hot path of the tools.
 #ifndef TRANSLATOR_LINE_H
 #define TRANSLATOR_LINE_H
 
 #include "translator.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // Each piece stores its bytes at the cursor it is given and returns the
 // cursor just past them, so the line's end stays in a register while it grows.
@@ -16,21 +12,21 @@
 // A line needs at most line_room bytes: the longest the tools build is a
 // listing line of three 8-digit numbers whose name is eight bytes each shown
 // as <XX> on a terminal, with a CR LF line end (66 bytes); line_room adds the
-// eight bytes that the numbers and the separators between them store whole.
-// Texts that come from outside (the file name) go through put_text and
-// put_shown_text instead.
+// eight bytes that the numbers and the name store whole. Texts that come from
+// outside (the file name) go through put_text and put_shown_text instead.
 const uint16_t line_room = 80;
+static_assert(output_block_size >= 2 * line_room, "the output block holds lines");
 
-struct Line {
-    char text[line_room];
-};
+// The cursor of a new line, with room for line_room bytes: when the block may
+// not have that room, what it holds goes out first.
+inline char* line_start(const PlatformServices& io) {
+    char* end = output.text + output.used;
+    if (output.used > sizeof output.text - line_room) end = output_send(io, end);
+    return end;
+}
 
-// Listing lines gather in a block of 32 KiB, which is written whenever it may
-// not have room for one more line, and at the end: a long section table costs
-// one write per thousand lines or so.
-struct LineBlock {
-    char text[32768];
-};
+// Keeps the bytes from the block's cursor up to end, where the next line starts.
+inline void line_keep(char* end) { output.used = static_cast<uint16_t>(end - output.text); }
 
 // Appends one of the program's own fixed texts: a plain copy, as the compiler
 // knows its length.
@@ -40,19 +36,17 @@ inline char* line_text(char* end, const char (&text)[size]) {
     return end + size - 1;
 }
 
-#if defined(TRANSLATOR_COMPACT)
-// The DOS build, where every byte of the program counts: a digit at a time,
-// most significant first, from the first that is not 0.
+// Numbers are uppercase hexadecimal, all 32 bits, without prefix or leading
+// zeros.
+#if defined(TRANSLATOR_DIGITS_ONE_AT_A_TIME)
+// A digit at a time, most significant first, from the first that is not 0:
+// the least code.
 inline char* line_hex(char* end, Address value) {
     int shift = 28;
     while (shift > 0 && (value >> shift) == 0) shift -= 4;
     for (; shift >= 0; shift -= 4) *end++ = "0123456789ABCDEF"[(value >> shift) & 0xFu];
     return end;
 }
-
-// The numbers of a listing line are made one at a time, as they are stored.
-inline void hex_digits3(const Address (&)[3], uint64_t (&)[3]) {}
-inline char* line_digits(char* end, uint64_t, Address value) { return line_hex(end, value); }
 #else
 // The two hexadecimal digits of every byte value, the first in the low byte;
 // the compiler makes the table.
@@ -66,58 +60,19 @@ struct HexPairs {
 };
 constexpr HexPairs hex_pairs = HexPairs();
 
-// Numbers are uppercase hexadecimal, all 32 bits, without prefix or leading
-// zeros. A number's eight digits are put together in one word, most
+// The eight digits are put together in one word from the table, most
 // significant first as they lie in memory; the word is stored whole and the
 // cursor moves past the digits that count.
-
-// The digits of value from the table.
-inline uint64_t hex_digits(Address value) {
-    return uint64_t{hex_pairs.pairs[value >> 24]} |
-           uint64_t{hex_pairs.pairs[(value >> 16) & 0xFFu]} << 16 |
-           uint64_t{hex_pairs.pairs[(value >> 8) & 0xFFu]} << 32 |
-           uint64_t{hex_pairs.pairs[value & 0xFFu]} << 48;
-}
-
-// Stores digits, the digits of value, without their leading zeros.
-inline char* line_digits(char* end, uint64_t digits, Address value) {
+inline char* line_hex(char* end, Address value) {
+    uint64_t digits = uint64_t{hex_pairs.pairs[value >> 24]} |
+                      uint64_t{hex_pairs.pairs[(value >> 16) & 0xFFu]} << 16 |
+                      uint64_t{hex_pairs.pairs[(value >> 8) & 0xFFu]} << 32 |
+                      uint64_t{hex_pairs.pairs[value & 0xFFu]} << 48;
     unsigned zeros = static_cast<unsigned>(__builtin_clz(value | 1u)) / 4u;  // 0 keeps one digit
     digits >>= 8u * zeros;
     __builtin_memcpy(end, &digits, 8);
     return end + 8 - zeros;
 }
-
-inline char* line_hex(char* end, Address value) {
-    return line_digits(end, hex_digits(value), value);
-}
-
-// The digits of the three numbers of a listing line at once. Where the
-// processor has SSE2 (every x86-64), the three are worked on side by side in
-// one register: each byte is split into its two halves, each half becomes its
-// character, and a byte swap of each number's word puts its most significant
-// digit first.
-#if defined(__SSE2__)
-inline void hex_digits3(const Address (&values)[3], uint64_t (&digits)[3]) {
-    __m128i numbers = _mm_setr_epi32(static_cast<int>(values[0]), static_cast<int>(values[1]),
-                                     static_cast<int>(values[2]), 0);
-    __m128i low_half = _mm_set1_epi8(0x0F);
-    __m128i lows = _mm_and_si128(numbers, low_half);
-    __m128i highs = _mm_and_si128(_mm_srli_epi16(numbers, 4), low_half);
-    __m128i halves[2] = {_mm_unpacklo_epi8(lows, highs), _mm_unpackhi_epi8(lows, highs)};
-    for (__m128i& half : halves)  // '0' + h, and 7 more from 10 on, which gives 'A' to 'F'
-        half = _mm_add_epi8(_mm_add_epi8(half, _mm_set1_epi8('0')),
-                            _mm_and_si128(_mm_cmpgt_epi8(half, _mm_set1_epi8(9)), _mm_set1_epi8(7)));
-    digits[0] = __builtin_bswap64(static_cast<uint64_t>(_mm_cvtsi128_si64(halves[0])));
-    digits[1] = __builtin_bswap64(
-        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves[0], halves[0]))));
-    digits[2] = __builtin_bswap64(static_cast<uint64_t>(_mm_cvtsi128_si64(halves[1])));
-}
-#else
-inline void hex_digits3(const Address (&values)[3], uint64_t (&digits)[3]) {
-    for (int i = 0; i < 3; ++i) digits[i] = hex_digits(values[i]);
-}
-#endif
-
 #endif
 
 char* line_decimal(char* end, Count value);
@@ -206,16 +161,6 @@ inline char* line_end(char* end, const char* text) {
     end[0] = text[0];
     end[1] = text[1];
     return end + (text[1] != '\0' ? 2 : 1);
-}
-
-// Writes the bytes from text up to end.
-inline void put_bytes(const PlatformServices& io, const char* text, const char* end) {
-    io.write(io.context, text, static_cast<uint16_t>(end - text));
-}
-
-// Ends the line that runs from line.text to end and writes it.
-inline void put_line(const PlatformServices& io, const Line& line, char* end) {
-    put_bytes(io, line.text, line_end(end, io.line_end));
 }
 
 #endif

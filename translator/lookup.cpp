@@ -38,18 +38,16 @@ bool section_test(const PlatformServices& io, const DirectionProfile& profile,
     Address stop = start + section.*profile.source_length;  // wraps: such a range never matches
     if (!(address < stop && address >= start)) return false;
 
-    Line line;
-    char* end = line_hex(line.text, address - start + section.*profile.target_base);
+    char* end = line_hex(line_start(io), address - start + section.*profile.target_base);
     end = line_text(end, " in ");
     end = line_name(end, section, io.terminal);
-    put_line(io, line, end);
+    line_keep(line_end(end, io.line_end));
     return true;
 }
 
 void report_not_found(const PlatformServices& io, Address address) {
-    Line line;
-    char* end = line_text(line.text, "Specified fileaddress ");
+    char* end = line_text(line_start(io), "Specified fileaddress ");
     end = line_hex(end, address);
     end = line_text(end, " not found in section table.");
-    put_line(io, line, end);
+    line_keep(line_end(end, io.line_end));
 }

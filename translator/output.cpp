@@ -1,48 +1,79 @@
-// Text output: every line of a run is built from these pieces.
+// Output: the one block that everything a run prints gathers in, and the one
+// loop that sends it to the platform.
 #include "line.h"
 #include "translator.h"
 
-// Written in pieces of at most 0xFFFF bytes, the most one write takes: a file
-// name from the command line can be longer than that.
-void put_text(const PlatformServices& io, const char* text) {
-    while (*text != '\0') {
-        uint16_t length = 0;
-        while (length < 0xFFFFu && text[length] != '\0') ++length;
-        io.write(io.context, text, length);
-        text += length;
+OutputBlock output;
+
+void output_start() {
+    output.used = 0;
+    output.failed = false;
+}
+
+// The one write loop: what a drain did not take goes to it again, and the
+// first failure ends all output of the run.
+static char* send(const PlatformServices& io, DrainFunction drain, char* end) {
+    const char* bytes = output.text;
+    uint16_t size = static_cast<uint16_t>(end - output.text);
+    while (size > 0 && !output.failed) {
+        int32_t went = drain(io.context, bytes, size);
+        if (went < 0) {
+            output.failed = true;
+        } else {
+            // An output that reports more than it was given (some consoles
+            // do) has taken it all: never step past the bytes.
+            uint16_t taken = went > size ? size : static_cast<uint16_t>(went);
+            bytes += taken;
+            size = static_cast<uint16_t>(size - taken);
+        }
     }
+    output.used = 0;
+    return output.text;
+}
+
+char* output_send(const PlatformServices& io, char* end) { return send(io, io.drain, end); }
+
+int output_finish(const PlatformServices& io, int status) {
+    output_send(io, output.text + output.used);
+    return status == 0 && output.failed ? output_failed_status : status;
+}
+
+// Any length: what does not fit goes out as the block fills.
+void put_text(const PlatformServices& io, const char* text) {
+    char* end = output.text + output.used;
+    char* const full = output.text + sizeof output.text;
+    while (*text != '\0') {
+        if (end == full) end = output_send(io, end);
+        *end++ = *text++;
+    }
+    line_keep(end);
 }
 
 void put_line_end(const PlatformServices& io) { put_text(io, io.line_end); }
 
-static void put_shown_part(const PlatformServices& io, const Line& line, const char* end) {
-    uint16_t length = static_cast<uint16_t>(end - line.text);
-    if (io.write_text != nullptr)
-        io.write_text(io.context, line.text, length);
-    else
-        io.write(io.context, line.text, length);
-}
-
-// On a terminal the text goes out shown as line_shown says, gathered in a
-// line that is written whenever it may not have room for one more character;
-// each character is looked at whole, wherever the writes cut the text.
+// On a terminal the text goes out shown as line_shown says; the block goes out
+// whenever it may not have room for one more character, so each character is
+// looked at and sent whole. Where the terminal takes text through drain_text,
+// what the block held before goes out as bytes first.
 void put_shown_text(const PlatformServices& io, const char* text) {
     if (!io.terminal) return put_text(io, text);
+    DrainFunction drain = io.drain;
+    char* end = output.text + output.used;
+    if (io.drain_text != nullptr) {
+        end = output_send(io, end);
+        drain = io.drain_text;
+    }
     const uint8_t* at = reinterpret_cast<const uint8_t*>(text);
-    Line line;
-    char* end = line.text;
     while (*at != 0) {
+        if (end > output.text + sizeof output.text - 8) end = send(io, drain, end);
         uint16_t left = 0;
         while (left < 4 && at[left] != 0) ++left;  // the longest UTF-8 sequence
         uint16_t taken;
         end = line_shown(end, at, left, taken);
         at += taken;
-        if (end > line.text + sizeof line.text - 8) {
-            put_shown_part(io, line, end);
-            end = line.text;
-        }
     }
-    put_shown_part(io, line, end);
+    if (io.drain_text != nullptr) end = send(io, drain, end);
+    line_keep(end);
 }
 
 char* line_decimal(char* end, Count value) {

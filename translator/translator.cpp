@@ -22,13 +22,10 @@ const DirectionProfile& direction_profile(TranslationDirection direction) {
 // Every read of the run lands here, from its first byte.
 static HeaderBuffer header;
 
-// Listing lines gather here: static, as it is too big for the stack of the
-// small builds.
-static LineBlock block;
-
 static void put_banner(const PlatformServices& io, const ToolSettings& tool) {
     put_text(io, tool.tool_name);
-    put_text(io, " v0.1");
+    put_text(io, " v");
+    put_text(io, tool.version);
     put_line_end(io);
     put_text(io, "By Pellam.");
     put_line_end(io);
@@ -42,7 +39,10 @@ static void put_banner(const PlatformServices& io, const ToolSettings& tool) {
     put_line_end(io);
 }
 
-static int fail(const PlatformServices& io, const char* message, int status) {
+// Out of line, as is run below: the compiler would otherwise copy what follows
+// each of the faults into its place, which the DOS build cannot afford.
+__attribute__((noinline)) static int fail(const PlatformServices& io, const char* message,
+                                          int status) {
     put_text(io, message);
     put_line_end(io);
     return status;
@@ -74,10 +74,8 @@ static char* listing_line(char* end, const ListingStyle& style, const SectionHea
         static const char separators[3][8] = {"-", " Size:", ""};
         static const uint8_t separator_lengths[3] = {1, 6, 0};
         const Address numbers[3] = {start, start + length - 1u, length};
-        uint64_t digits[3];
-        hex_digits3(numbers, digits);
         for (int i = 0; i < 3; ++i) {
-            end = line_digits(end, digits[i], numbers[i]);
+            end = line_hex(end, numbers[i]);
             __builtin_memcpy(end, separators[i], 8);
             end += separator_lengths[i];
         }
@@ -87,8 +85,9 @@ static char* listing_line(char* end, const ListingStyle& style, const SectionHea
     return line_end(end, style.line_end);
 }
 
-int translator_main(const ToolSettings& tool, const PlatformServices& io, int argc,
-                    const char* const* argv) {
+// The run, from the banner to the status of its outcome.
+__attribute__((noinline)) static int run(const ToolSettings& tool, const PlatformServices& io,
+                                         int argc, const char* const* argv) {
     put_banner(io, tool);
     if (argc < 2) return fail(io, "No filename specified.", 2);
 
@@ -123,29 +122,32 @@ int translator_main(const ToolSettings& tool, const PlatformServices& io, int ar
 
     const ListingStyle style = {profile.listed_start, profile.listed_length, io.terminal,
                                 {io.line_end[0], io.line_end[1]}};
-    char* end = block.text;
+    char* end = line_start(io);
     for (Count index = 0; index < section_count; ++index) {
         if (!read_record(io, sizeof(SectionHeader))) {
             end = line_text(end, "The file is cutoff in section ");
             end = line_decimal(end, index);
             end = line_text(end, ".");
-            put_bytes(io, block.text, line_end(end, io.line_end));
+            line_keep(line_end(end, io.line_end));
             return 10;
         }
         if (!lookup) {
             end = listing_line(end, style, header.section);
-            if (end > block.text + sizeof block.text - line_room) {
-                put_bytes(io, block.text, end);
-                end = block.text;
-            }
+            if (end > output.text + sizeof output.text - line_room) end = output_send(io, end);
         } else if (section_test(io, profile, address, header.section)) {
             return 0;
         }
     }
+    line_keep(end);
     if (lookup) {
         report_not_found(io, address);
         return 1;
     }
-    if (end != block.text) put_bytes(io, block.text, end);
     return 0;
+}
+
+int translator_main(const ToolSettings& tool, const PlatformServices& io, int argc,
+                    const char* const* argv) {
+    output_start();
+    return output_finish(io, run(tool, io, argc, argv));
 }

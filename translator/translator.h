@@ -1,14 +1,16 @@
-// The address translator: the whole logic of Ostrel and Marrick.
+// The address translator: the whole logic of Ostrel and Marrick, inside. The
+// platforms see only services.h; this is what the logic's own files share.
 //
-// The logic never calls the operating system. Everything it needs from the
-// outside world (the file, the standard output) comes through PlatformServices,
-// which each platform fills in. It uses no heap, no exceptions and no RTTI, and
-// only fixed-width types, so the same source builds natively, for 32-bit
-// Windows and freestanding for 16-bit real-mode DOS.
+// No heap, no exceptions, no RTTI, and only fixed-width types, so the same
+// source builds natively, for 32-bit Windows and freestanding for 16-bit
+// real-mode DOS.
 #ifndef TRANSLATOR_TRANSLATOR_H
 #define TRANSLATOR_TRANSLATOR_H
 
 #include <stdint.h>
+
+#include "config.h"
+#include "services.h"
 
 // Every address, offset and size is an unsigned 32-bit value and arithmetic on
 // them wraps modulo 2^32; section counts and indices are unsigned 16-bit.
@@ -67,10 +69,7 @@ union HeaderBuffer {
     FileHeader file;
     SectionHeader section;
 };
-
-// Which tool a build is: Ostrel translates an RVA into a file offset, Marrick
-// a file offset into an RVA.
-enum TranslationDirection { VirtualToFile, FileToVirtual };
+static_assert(sizeof(HeaderBuffer) == longest_read, "the platforms' longest read");
 
 // The section fields each mode uses. List mode prints the range in the space
 // the tool translates into; lookup tests the range in the space it translates
@@ -85,50 +84,7 @@ struct DirectionProfile {
 
 const DirectionProfile& direction_profile(TranslationDirection direction);
 
-// What a deliverable's build fixes: direction, names for the banner, and the
-// compiler's __DATE__ ("Nov  7 2026") and __TIME__ ("16:30:02").
-struct ToolSettings {
-    TranslationDirection direction;
-    const char* tool_name;
-    const char* platform_word;
-    const char* build_date;
-    const char* build_time;
-};
-
-enum SeekOrigin { SeekFromStart, SeekFromCurrent };
-
-// The services a platform gives the logic. File positions are signed 32-bit on
-// every platform: a seek whose resulting position would be negative or above
-// 0x7FFFFFFF fails. A position past the end of the file is not a failure.
-struct PlatformServices {
-    void* context;
-    // Opens the named file read-only in binary mode; false if it cannot be
-    // opened or is not something that can be read as a file (a directory).
-    bool (*open)(void* context, const char* name);
-    // Reads up to count bytes into buffer; returns how many arrived. A failed
-    // read delivers 0.
-    uint16_t (*read)(void* context, void* buffer, uint16_t count);
-    bool (*seek)(void* context, int32_t offset, SeekOrigin origin);
-    // Writes bytes to the standard output exactly as given.
-    void (*write)(void* context, const char* text, uint16_t length);
-    // The line end of the platform's text output ("\n" or "\r\n").
-    const char* line_end;
-    // The standard output is an interactive terminal: control characters of
-    // section names and of the file name are shown escaped (line.h) instead
-    // of being sent raw.
-    bool terminal;
-    // Writes the file name, as shown on the interactive terminal, as text in
-    // UTF-8 rather than as bytes; null where write serves for that (a
-    // terminal that takes the bytes as they are). The Windows console takes it
-    // through its wide API, whatever its code page.
-    void (*write_text)(void* context, const char* text, uint16_t length);
-};
-
-// The entry of every tool. Returns the exit status, 0 to 10.
-int translator_main(const ToolSettings& tool, const PlatformServices& io, int argc,
-                    const char* const* argv);
-
-// Address lookup.
+// Address lookup (lookup.cpp).
 // Converts the address argument: always hexadecimal, never fails.
 Address convert_address(const char* text);
 // Tests whether the section holds the address; on a match prints the result
@@ -138,8 +94,29 @@ bool section_test(const PlatformServices& io, const DirectionProfile& profile,
 // Prints the message for an address that no section holds.
 void report_not_found(const PlatformServices& io, Address address);
 
-// Text output shared by the run and the lookup (output.cpp); the lines that
-// carry numbers and names are built with line.h.
+// Output (output.cpp). Everything a run prints gathers in the one output
+// block, which goes out through the platform's drain whenever it may not have
+// room for what comes next, and at the end of the run. Lines that carry
+// numbers and names are built in the block itself (line.h).
+struct OutputBlock {
+    uint16_t used;  // bytes the block holds
+    // A drain failed: some output is lost. Nothing more goes out, and the run
+    // ends with output_failed_status instead of 0.
+    bool failed;
+    char text[output_block_size];
+};
+extern OutputBlock output;
+
+// Empties the block for a new run.
+void output_start();
+// Sends what the block holds, from its start up to end, and empties it;
+// returns its start.
+char* output_send(const PlatformServices& io, char* end);
+// Sends what the block still holds and gives the run's exit status: status,
+// or output_failed_status for a run that succeeded but whose output failed.
+int output_finish(const PlatformServices& io, int status);
+
+// One of the program's own texts, or a text from outside of any length.
 void put_text(const PlatformServices& io, const char* text);
 // Text from outside (the file name): as put_text, except that on an
 // interactive terminal control characters are shown escaped (line.h).

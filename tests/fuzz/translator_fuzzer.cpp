@@ -73,6 +73,8 @@ struct FuzzPlatform {
     uint64_t furthest_read = 0;  // one past the last byte any read delivered
     uint64_t reads = 0;
     std::string output;
+    uint16_t drain_piece = 0;  // bytes a drain takes at most; 0: all
+    uint64_t drains = 0;
 };
 
 FuzzPlatform& self(void* context) { return *static_cast<FuzzPlatform*>(context); }
@@ -115,8 +117,15 @@ bool fuzz_seek(void* context, int32_t offset, SeekOrigin origin) {
     return true;
 }
 
-void fuzz_write(void* context, const char* text, uint16_t length) {
-    self(context).output.append(text, length);
+// Each drain takes a part of what it is given, chosen by the input, so that
+// the output loop is driven through short writes and waits as well.
+int32_t fuzz_drain(void* context, const char* bytes, uint16_t size) {
+    FuzzPlatform& p = self(context);
+    if (size == 0) fail("a drain of nothing", p, "");
+    uint16_t take = p.drain_piece == 0 ? size : p.drain_piece < size ? p.drain_piece : size;
+    if (++p.drains % 5 == 0 && p.drain_piece != 0) take = 0;  // a full pipe: nothing for now
+    p.output.append(bytes, take);
+    return take;
 }
 
 // ---- The expected run, worked out from the input bytes alone. ----
@@ -423,9 +432,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.file.placed = sparse && placed > 64 ? placed : 64;
     p.file.length = p.file.rest_size ? p.file.placed + p.file.rest_length : p.file.head_size;
 
+    p.drain_piece = static_cast<uint16_t>(size % 7 == 0 ? 0 : size % 7 * 13);
     const ToolSettings tool = {marrick ? FileToVirtual : VirtualToFile,
-                               marrick ? "Marrick" : "Ostrel", "Fuzz", "Nov  7 2026", "16:30:02"};
-    PlatformServices io = {&p, fuzz_open, fuzz_read, fuzz_seek, fuzz_write, eol.c_str(), terminal, nullptr};
+                               marrick ? "Marrick" : "Ostrel", "0.1", "Fuzz", "Nov  7 2026",
+                               "16:30:02"};
+    PlatformServices io = {&p, fuzz_open, fuzz_read, fuzz_seek, fuzz_drain, nullptr, eol.c_str(),
+                           terminal};
     const char* argv[] = {"tool", file_name, address.c_str(), "extra", nullptr};
     int status = translator_main(tool, io, arguments + 1, argv);
 

@@ -4,6 +4,7 @@
 #define TESTS_MEMORY_PLATFORM_H
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/buffers.h"
+#include "platform/read_ahead.h"
 #include "translator/translator.h"
 
 struct MemoryFile {
@@ -32,14 +33,18 @@ struct MemoryFile {
 };
 
 // The file is read and sought through the read-ahead cache and the seek rule
-// of the POSIX and Win32 layers (platform/buffers.h), over a fill from the
+// of the POSIX and Win32 layers (platform/read_ahead.h), over a fill from the
 // memory file: at the position asked for, or, for a stream, in order and in
 // pieces of at most stream_piece bytes, as a pipe delivers them.
+//
+// The output is drained into a string, by writes that may take only part of
+// what they are given, take none at all for a while (a full pipe), report more
+// than they took (some consoles) or fail.
 struct MemoryPlatform {
     MemoryFile file;
     std::string expected_name;       // the name that opens; any other fails
     bool terminal = false;
-    bool text_writer = false;        // gives write_text, which marks its text with { }
+    bool text_drain = false;         // gives drain_text, which marks its text with { }
     std::string line_end = "\n";
     bool stream = false;             // the file is a pipe: its bytes come in order only
     int64_t stream_piece = 0;        // bytes a stream delivers at most per fill; 0: as asked
@@ -47,20 +52,23 @@ struct MemoryPlatform {
     std::unique_ptr<BufferedFile> buffered = std::make_unique<BufferedFile>();
     uint64_t furthest_read = 0;      // one past the last byte any read delivered
     int reads = 0;
+
     std::string output;
+    uint32_t drain_most = 0xFFFFFFFF;  // bytes a drain takes at most
+    int idle_every = 0;                // every nth drain takes none (0: never)
+    size_t fails_at = std::string::npos;  // a drain that would pass this many bytes fails
+    bool reports_double = false;       // takes all and says it took twice as much
+    int drains = 0, drains_after_failure = 0, largest_drain = 0;
+    bool drain_failed = false;
 
     PlatformServices services() {
-        return {this,  open,     read, seek, write, line_end.c_str(), terminal,
-                text_writer ? write_text : nullptr};
+        return {this,  open, read, seek, drain, text_drain ? drain_text : nullptr,
+                line_end.c_str(), terminal};
     }
 
     static MemoryPlatform& self(void* context) { return *static_cast<MemoryPlatform*>(context); }
-    static MemoryPlatform*& filling() {
-        static MemoryPlatform* platform = nullptr;
-        return platform;
-    }
-    static int64_t fill(int64_t position, char* buffer, int64_t size) {
-        MemoryPlatform& p = *filling();
+    static int64_t fill(void* context, int64_t position, char* buffer, int64_t size) {
+        MemoryPlatform& p = self(context);
         if (p.stream) {
             position = static_cast<int64_t>(p.streamed);
             if (p.stream_piece != 0 && size > p.stream_piece) size = p.stream_piece;
@@ -83,8 +91,7 @@ struct MemoryPlatform {
     static uint16_t read(void* context, void* buffer, uint16_t count) {
         MemoryPlatform& p = self(context);
         ++p.reads;
-        filling() = &p;
-        uint16_t delivered = buffered_read(*p.buffered, fill, buffer, count);
+        uint16_t delivered = buffered_read(*p.buffered, fill, context, buffer, count);
         uint64_t position = static_cast<uint64_t>(buffered_position(*p.buffered));
         if (delivered > 0 && position > p.furthest_read) p.furthest_read = position;
         return delivered;
@@ -92,11 +99,26 @@ struct MemoryPlatform {
     static bool seek(void* context, int32_t offset, SeekOrigin origin) {
         return buffered_seek(*self(context).buffered, offset, origin);
     }
-    static void write(void* context, const char* text, uint16_t length) {
-        self(context).output.append(text, length);
+    int32_t take(const std::string& bytes) {
+        ++drains;
+        if (drain_failed) ++drains_after_failure;
+        if (bytes.size() > static_cast<size_t>(largest_drain)) largest_drain = int(bytes.size());
+        if (idle_every != 0 && drains % idle_every == 0) return 0;
+        size_t size = std::min<size_t>(bytes.size(), drain_most);
+        if (output.size() + size > fails_at) {
+            drain_failed = true;
+            return -1;
+        }
+        output += bytes.substr(0, size);
+        return int32_t(reports_double ? 2 * size : size);
     }
-    static void write_text(void* context, const char* text, uint16_t length) {
-        self(context).output += "{" + std::string(text, length) + "}";
+    static int32_t drain(void* context, const char* bytes, uint16_t size) {
+        return self(context).take(std::string(bytes, size));
+    }
+    static int32_t drain_text(void* context, const char* text, uint16_t size) {
+        MemoryPlatform& p = self(context);
+        p.output += "{" + std::string(text, size) + "}";
+        return size;
     }
 };
 
@@ -155,8 +177,10 @@ struct RunResult {
 };
 
 inline const ToolSettings& settings(TranslationDirection d) {
-    static const ToolSettings ostrel = {VirtualToFile, "Ostrel", "Test", "Nov  7 2026", "16:30:02"};
-    static const ToolSettings marrick = {FileToVirtual, "Marrick", "Test", "Nov  7 2026", "16:30:02"};
+    static const ToolSettings ostrel = {VirtualToFile, "Ostrel", "0.1", "Test", "Nov  7 2026",
+                                        "16:30:02"};
+    static const ToolSettings marrick = {FileToVirtual, "Marrick", "0.1", "Test", "Nov  7 2026",
+                                         "16:30:02"};
     return d == VirtualToFile ? ostrel : marrick;
 }
 

@@ -1,10 +1,15 @@
-// Number formatting of the output.
+// The output: number formatting, line sizes, and the one output block and
+// the loop that drains it.
 #include <gtest/gtest.h>
 
 #include "memory_platform.h"
 #include "translator/line.h"
 
 namespace {
+
+struct Line {
+    char text[line_room];
+};
 
 std::string hex(Address value) {
     Line line = {};
@@ -70,16 +75,113 @@ TEST(Output, LineHoldsTheLongestLineWithRoomToSpare) {
         }
 }
 
-// A text longer than one write's 16-bit count (a file name from the command
-// line can be up to 128 KiB) goes out whole, in pieces; the count used to
-// wrap at 65536 and never reach the text's end.
-TEST(Output, TextLongerThanOneWriteGoesOutWhole) {
-    for (size_t size : {size_t{0xFFFF}, size_t{0x10000}, size_t{0x1FFFF}}) {
-        std::string text(size, 'n');
-        text.back() = 'e';
-        MemoryPlatform p;
-        put_text(p.services(), text.c_str());
-        EXPECT_EQ(p.output, text) << size;
+std::string pattern(size_t size, size_t seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(1 + (i * 7 + seed + i / 251) % 255);
+    return bytes;
+}
+
+// Texts of every size against the block: small ones gathered, ones that pass
+// its end, ones longer than the block and than one drain's 16-bit count (a
+// file name from the command line can be up to 128 KiB).
+std::string put_texts(MemoryPlatform& p) {
+    PlatformServices io = p.services();
+    output_start();
+    std::string all;
+    for (size_t i = 0; i < 60; ++i) {
+        size_t length = i % 4 == 0   ? 30000 + i
+                        : i % 4 == 1 ? output_block_size - 1 + i % 3
+                        : i % 4 == 2 ? 1 + i * 37
+                                     : size_t{0xFFFF} + (i / 4 % 3) * 0x8000u;
+        std::string text = pattern(length, i);
+        put_text(io, text.c_str());
+        all += text;
+    }
+    EXPECT_EQ(output_finish(io, 0), p.drain_failed ? output_failed_status : 0);
+    return all;
+}
+
+TEST(Output, ShortDrainsAndWaitsLoseNothingAndRepeatNothing) {
+    for (uint32_t most : {1u, 7u, 4096u, 0xFFFFFFFFu})
+        for (int idle_every : {0, 2, 3}) {
+            if (most == 1 && idle_every != 0) continue;  // the same paths, just slower
+            MemoryPlatform p;
+            p.drain_most = most;
+            p.idle_every = idle_every;
+            std::string all = put_texts(p);
+            EXPECT_FALSE(output.failed) << most << " " << idle_every;
+            EXPECT_TRUE(p.output == all) << most << " " << idle_every << ": " << p.output.size()
+                                         << " of " << all.size();
+            EXPECT_LE(p.largest_drain, int(output_block_size));
+        }
+}
+
+// Some consoles report more bytes than they were given: the writing never
+// steps past the text, nor sends any of it twice.
+TEST(Output, ADrainReportedLargerThanAskedEndsThatText) {
+    MemoryPlatform p;
+    p.reports_double = true;
+    std::string all = put_texts(p);
+    EXPECT_FALSE(output.failed);
+    EXPECT_TRUE(p.output == all) << p.output.size() << " of " << all.size();
+}
+
+TEST(Output, TheFirstFailureEndsTheOutput) {
+    for (size_t fails_at : {size_t{0}, size_t{1}, size_t{8191}, size_t{65536}, size_t{1000000}})
+        for (uint32_t most : {7u, 0xFFFFFFFFu}) {
+            MemoryPlatform p;
+            p.drain_most = most;
+            p.fails_at = fails_at;
+            std::string all = put_texts(p);
+            EXPECT_TRUE(output.failed) << fails_at;
+            EXPECT_EQ(p.drains_after_failure, 0) << fails_at;
+            EXPECT_LE(p.output.size(), fails_at);
+            EXPECT_TRUE(p.output == all.substr(0, p.output.size())) << fails_at;
+        }
+}
+
+// A run whose output fails ends with status 11 in place of 0; a fault's
+// status stays, and nothing goes to the output after the failure.
+TEST(Output, AFailedOutputReplacesSuccessOnly) {
+    Image listing;
+    for (int i = 0; i < 3000; ++i) listing.sections.push_back({"s", 0x10, 0x1000, 0x10, 0x400});
+    Image cut = listing;
+    cut.section_count = 4000;
+    struct {
+        const char* label;
+        Image image;
+        std::vector<const char*> args;
+        int status;
+    } cases[] = {
+        {"listing", listing, {}, 0},
+        {"lookup found", listing, {"1000"}, 0},
+        {"lookup not found", listing, {"0"}, 1},
+        {"cut table", cut, {}, 10},
+    };
+    auto run_with = [](const Image& image, std::vector<const char*> args, size_t fails_at,
+                       MemoryPlatform& p) {
+        p.file = image.file();
+        p.expected_name = "image.exe";
+        p.fails_at = fails_at;
+        p.drain_most = 1000;
+        args.insert(args.begin(), "image.exe");
+        return run_tool(VirtualToFile, p, args);
+    };
+    for (const auto& c : cases) {
+        MemoryPlatform whole;
+        RunResult full = run_with(c.image, c.args, std::string::npos, whole);
+        ASSERT_EQ(full.status, c.status) << c.label;
+        for (size_t fails_at : {size_t{0}, size_t{100}, size_t{40000}, full.whole.size() - 1,
+                                full.whole.size()}) {
+            MemoryPlatform p;
+            RunResult run = run_with(c.image, c.args, fails_at, p);
+            bool fails = fails_at < full.whole.size();
+            EXPECT_EQ(p.drain_failed, fails) << c.label << " " << fails_at;
+            EXPECT_EQ(run.status, fails && c.status == 0 ? output_failed_status : c.status)
+                << c.label << " " << fails_at;
+            EXPECT_EQ(p.drains_after_failure, 0) << c.label << " " << fails_at;
+            EXPECT_EQ(run.whole, full.whole.substr(0, run.whole.size())) << c.label;
+        }
     }
 }
 

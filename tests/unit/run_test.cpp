@@ -312,14 +312,14 @@ TEST(Open, FailureShowsControlsOfTheNameOnATerminalOnly) {
 }
 
 // A platform whose terminal takes text rather than bytes (the Windows console)
-// gets the file name, as shown, through write_text, and nothing else.
+// gets the file name, as shown, through drain_text, and nothing else.
 TEST(Open, TheNameGoesToATerminalThatTakesTextAsText) {
     std::string long_name(200, 'x');
     for (std::string name : {std::string("\xd0\xbd\xd0\xb5\xd1\x82.exe"), std::string("\x1b[2J.exe"),
                              long_name}) {
         MemoryPlatform console;
         console.terminal = true;
-        console.text_writer = true;
+        console.text_drain = true;
         RunResult run = run_tool(VirtualToFile, console, {name.c_str()});
         EXPECT_EQ(run.status, 3);
         std::string shown = name == "\x1b[2J.exe" ? "^[[2J.exe" : name;
@@ -333,7 +333,7 @@ TEST(Open, TheNameGoesToATerminalThatTakesTextAsText) {
     console.file = image.file();
     console.expected_name = "image.exe";
     console.terminal = true;
-    console.text_writer = true;
+    console.text_drain = true;
     EXPECT_EQ(run_tool(VirtualToFile, console, {"image.exe"}).output, "400-40F Size:10 a^[\n");
 }
 

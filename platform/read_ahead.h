@@ -1,16 +1,13 @@
-// The buffering that the POSIX and Win32 layers share: a file read through a
-// read-ahead buffer at a position the layer keeps itself, and the standard
-// output gathered in one buffer and written when full and at the end.
-//
-// A listing reads once per section header, which in the usual case costs a
-// copy of a few bytes and no system call; it writes its lines a block at a
-// time, which goes out without a copy.
-#ifndef PLATFORM_BUFFERS_H
-#define PLATFORM_BUFFERS_H
+// The read-ahead that the POSIX and Win32 layers share: the file read through
+// a cache at a position the layer keeps itself. A listing reads once per
+// section header, which in the usual case costs a copy of a few bytes and no
+// system call.
+#ifndef PLATFORM_READ_AHEAD_H
+#define PLATFORM_READ_AHEAD_H
 
 #include <string.h>
 
-#include "../translator/translator.h"
+#include "../translator/services.h"
 
 // The first fill of the cache fetches a page, which holds the headers of a
 // usual image; each fill that carries on where the one before ended fetches
@@ -34,8 +31,9 @@ inline int64_t buffered_position(const BufferedFile& file) { return file.cached_
 
 // Reads up to size bytes of the file at position into buffer (in order, for a
 // file that is not seekable, where position is always where the last fill
-// ended); returns how many arrived, 0 at the end or on an error.
-typedef int64_t (*FillFunction)(int64_t position, char* buffer, int64_t size);
+// ended); returns how many arrived, 0 at the end or on an error. context is
+// the platform's own, as for its services.
+typedef int64_t (*FillFunction)(void* context, int64_t position, char* buffer, int64_t size);
 
 // Fills the cache so that it holds the byte at the file position, or comes
 // nearer to it; false at the end of the file or on an error.
@@ -45,7 +43,7 @@ typedef int64_t (*FillFunction)(int64_t position, char* buffer, int64_t size);
 // that a seek back can be served from it, and starts the cache over only when
 // it is full. A position beyond what has arrived is reached by reading on and
 // dropping the bytes before it.
-inline bool buffered_fill(BufferedFile& file, FillFunction fill) {
+inline bool buffered_fill(BufferedFile& file, FillFunction fill, void* context) {
     int64_t target = buffered_position(file);
     int64_t ended_at = file.cached_at + file.cached;
     if (!file.seekable && file.cached == static_cast<int64_t>(sizeof file.cache)) {
@@ -61,7 +59,7 @@ inline bool buffered_fill(BufferedFile& file, FillFunction fill) {
         file.fill_size *= 2;
     int64_t size = file.fill_size < room ? file.fill_size : room;
     char* into = file.seekable ? file.cache : file.cache + file.cached;
-    int64_t got = fill(position, into, size);
+    int64_t got = fill(context, position, into, size);
     if (got <= 0) return false;
     if (file.seekable) {
         file.cached_at = position;
@@ -75,13 +73,13 @@ inline bool buffered_fill(BufferedFile& file, FillFunction fill) {
 
 // A read that the cache cannot serve whole.
 __attribute__((noinline)) inline uint16_t buffered_read_through(BufferedFile& file,
-                                                                FillFunction fill, void* buffer,
-                                                                uint16_t count) {
+                                                                FillFunction fill, void* context,
+                                                                void* buffer, uint16_t count) {
     char* into = static_cast<char*>(buffer);
     uint16_t delivered = 0;
     while (delivered < count) {
         if (file.inside < 0 || file.inside >= file.cached) {
-            if (!buffered_fill(file, fill)) break;  // what arrived so far is delivered
+            if (!buffered_fill(file, fill, context)) break;  // what arrived so far is delivered
             continue;
         }
         int64_t take = file.cached - file.inside;
@@ -93,14 +91,11 @@ __attribute__((noinline)) inline uint16_t buffered_read_through(BufferedFile& fi
     return delivered;
 }
 
-// The longest record the logic reads: its header buffer.
-const uint16_t longest_record = sizeof(HeaderBuffer);
-
-// Copies a record of at most longest_record bytes without a call: two copies
+// Copies a record of at most longest_read bytes without a call: two copies
 // of a fixed size that overlap cover every length from that size to twice it.
 inline void copy_record(void* buffer, const char* from, uint16_t count) {
     char* into = static_cast<char*>(buffer);
-    static_assert(longest_record <= 64, "two copies of 32 bytes cover a record");
+    static_assert(longest_read <= 64, "two copies of 32 bytes cover a record");
     if (count >= 32) {
         memcpy(into, from, 32);
         memcpy(into + count - 32, from + count - 32, 32);
@@ -115,12 +110,12 @@ inline void copy_record(void* buffer, const char* from, uint16_t count) {
     }
 }
 
-inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* buffer,
-                              uint16_t count) {
+inline uint16_t buffered_read(BufferedFile& file, FillFunction fill, void* context,
+                              void* buffer, uint16_t count) {
     int64_t inside = file.inside;
     // A negative inside wraps to far beyond what the cache holds.
-    if (count > longest_record || static_cast<uint64_t>(inside) + count > static_cast<uint64_t>(file.cached))
-        return buffered_read_through(file, fill, buffer, count);
+    if (count > longest_read || static_cast<uint64_t>(inside) + count > static_cast<uint64_t>(file.cached))
+        return buffered_read_through(file, fill, context, buffer, count);
     file.inside = inside + count;  // the usual case
     copy_record(buffer, file.cache + inside, count);
     return count;
@@ -135,78 +130,6 @@ inline bool buffered_seek(BufferedFile& file, int32_t offset, SeekOrigin origin)
     if (!file.seekable && target < file.cached_at) return false;
     file.inside = target - file.cached_at;
     return true;
-}
-
-// Writes some of size bytes to the standard output and returns how many went
-// out: at least 1, or 0 when none did but the output can take more now (the
-// write was interrupted, or the function waited for a full pipe to drain), or
-// -1 when the output has failed (a full disk, a closed pipe, any error).
-typedef int64_t (*DrainFunction)(const char* bytes, uint32_t size);
-
-struct BufferedOutput {
-    uint32_t used;
-    // A write failed: some output is lost. Nothing more is written, and the
-    // run ends with output_failed_status instead of 0.
-    bool failed;
-    char bytes[65536];
-};
-
-// Writes all of size bytes, the rest after each short write, and stops at the
-// first failure.
-inline void buffered_drain(BufferedOutput& output, DrainFunction drain, const char* bytes,
-                           uint32_t size) {
-    while (size > 0 && !output.failed) {
-        int64_t written = drain(bytes, size);
-        if (written < 0) {
-            output.failed = true;
-        } else {
-            // An output that reports more than it was given (some consoles
-            // do) has taken it all: never step past the bytes.
-            if (written > size) written = size;
-            bytes += written;
-            size -= static_cast<uint32_t>(written);
-        }
-    }
-}
-
-inline void buffered_flush(BufferedOutput& output, DrainFunction drain) {
-    buffered_drain(output, drain, output.bytes, output.used);
-    output.used = 0;
-}
-
-// Text of any length goes out whole and in order: what does not fit is passed
-// through the buffer in parts.
-__attribute__((noinline)) inline void buffered_write_through(BufferedOutput& output,
-                                                             DrainFunction drain,
-                                                             const char* text, uint16_t length) {
-    while (length > sizeof output.bytes - output.used) {
-        uint32_t part = static_cast<uint32_t>(sizeof output.bytes) - output.used;
-        memcpy(output.bytes + output.used, text, part);
-        output.used += part;
-        buffered_flush(output, drain);
-        text += part;
-        length = static_cast<uint16_t>(length - part);
-    }
-    memcpy(output.bytes + output.used, text, length);
-    output.used += length;
-}
-
-// A text of direct_size bytes or more (a block of listing lines) is not
-// copied: what the buffer holds goes out first, then the text, each with one
-// write.
-const uint16_t direct_size = 8192;
-
-inline void buffered_write(BufferedOutput& output, DrainFunction drain, const char* text,
-                           uint16_t length) {
-    if (length >= direct_size) {
-        if (output.used != 0) buffered_flush(output, drain);
-        buffered_drain(output, drain, text, length);
-        return;
-    }
-    if (length > sizeof output.bytes - output.used)
-        return buffered_write_through(output, drain, text, length);
-    memcpy(output.bytes + output.used, text, length);  // the usual case
-    output.used += length;
 }
 
 #endif

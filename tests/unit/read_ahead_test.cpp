@@ -1,19 +1,19 @@
-// The read-ahead cache and the output buffer that the POSIX and Win32 layers
-// share, against a plain file image held in memory.
+// The read-ahead cache that the POSIX and Win32 layers share, against a plain
+// file image held in memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "platform/buffers.h"
+#include "platform/read_ahead.h"
 
 namespace {
 
 std::string contents;  // the file the fill below reads
 int fills = 0;
 
-int64_t fill_from_contents(int64_t position, char* buffer, int64_t size) {
+int64_t fill_from_contents(void*, int64_t position, char* buffer, int64_t size) {
     ++fills;
     if (position >= static_cast<int64_t>(contents.size())) return 0;
     int64_t got = std::min<int64_t>(size, static_cast<int64_t>(contents.size()) - position);
@@ -45,7 +45,7 @@ TEST(BufferedRead, RecordsOfEveryLengthArriveExactly) {
             ASSERT_TRUE(buffered_seek(file, offset, SeekFromStart));
             char buffer[80];
             std::memset(buffer, '#', sizeof buffer);
-            ASSERT_EQ(buffered_read(file, fill_from_contents, buffer, count), count);
+            ASSERT_EQ(buffered_read(file, fill_from_contents, nullptr, buffer, count), count);
             EXPECT_EQ(std::string(buffer, count), contents.substr(offset, count))
                 << count << " at " << offset;
             EXPECT_EQ(std::string(buffer + count, sizeof buffer - count),
@@ -64,7 +64,7 @@ TEST(BufferedRead, LongRunsAcrossFillsAndTheEndOfTheFile) {
     std::string read_back;
     char record[40];
     uint16_t got;
-    while ((got = buffered_read(file, fill_from_contents, record, sizeof record)) == sizeof record)
+    while ((got = buffered_read(file, fill_from_contents, nullptr, record, sizeof record)) == sizeof record)
         read_back.append(record, sizeof record);
     read_back.append(record, got);
     EXPECT_EQ(got, (300000 - 1000) % 40);
@@ -76,7 +76,7 @@ TEST(BufferedRead, LongerThanTheCacheArrivesWhole) {
     open_contents(pattern(200000));
     ASSERT_TRUE(buffered_seek(file, 3, SeekFromStart));
     static char big[0xFFFF];
-    ASSERT_EQ(buffered_read(file, fill_from_contents, big, sizeof big), sizeof big);
+    ASSERT_EQ(buffered_read(file, fill_from_contents, nullptr, big, sizeof big), sizeof big);
     EXPECT_EQ(std::string(big, sizeof big), contents.substr(3, sizeof big));
 }
 
@@ -84,9 +84,9 @@ TEST(BufferedRead, LongerThanTheCacheArrivesWhole) {
 // the read-ahead while it still holds the byte; one further back fails, as
 // does any seek outside 0 to 0x7FFFFFFF, exactly as for a file.
 int64_t streamed = 0;
-int64_t stream_from_contents(int64_t, char* buffer, int64_t size) {
+int64_t stream_from_contents(void*, int64_t, char* buffer, int64_t size) {
     size = std::min<int64_t>(size, 1000);  // a pipe hands over what it holds
-    int64_t got = fill_from_contents(streamed, buffer, size);
+    int64_t got = fill_from_contents(nullptr, streamed, buffer, size);
     streamed += got;
     return got;
 }
@@ -98,7 +98,7 @@ TEST(BufferedRead, StreamsSeekForwardByReadingAndBackWithinTheReadAhead) {
     char record[40];
     auto read_at = [&](int32_t offset, SeekOrigin origin) {
         if (!buffered_seek(file, offset, origin)) return std::string("seek failed");
-        uint16_t got = buffered_read(file, stream_from_contents, record, sizeof record);
+        uint16_t got = buffered_read(file, stream_from_contents, nullptr, record, sizeof record);
         return std::string(record, got);
     };
     EXPECT_EQ(read_at(0, SeekFromStart), contents.substr(0, 40));
@@ -113,87 +113,6 @@ TEST(BufferedRead, StreamsSeekForwardByReadingAndBackWithinTheReadAhead) {
     EXPECT_EQ(read_at(-1, SeekFromStart), "seek failed");
     EXPECT_EQ(read_at(0x7FFFFFFF, SeekFromStart), "");  // past the end: the read comes up short
     EXPECT_EQ(read_at(1, SeekFromCurrent), "seek failed");  // beyond 0x7FFFFFFF
-}
-
-// The output half: every byte goes out once and in order through writes that
-// take only part of what they are given or none at all for a while (a full
-// pipe), and the first failure ends the writing.
-struct Drain {
-    std::string written;
-    uint32_t most = 0xFFFFFFFF;   // bytes a write takes at most
-    int idle_every = 0;           // every nth write takes none (0: never)
-    size_t fails_at = std::string::npos;  // a write that would pass this many bytes fails
-    bool reports_double = false;  // takes all and says it took twice as much
-    int calls = 0, calls_after_failure = 0;
-    bool failed = false;
-} sink;
-
-int64_t drain_to_sink(const char* bytes, uint32_t size) {
-    ++sink.calls;
-    if (sink.failed) ++sink.calls_after_failure;
-    if (sink.idle_every != 0 && sink.calls % sink.idle_every == 0) return 0;
-    uint32_t take = std::min(size, sink.most);
-    if (sink.written.size() + take > sink.fails_at) {
-        sink.failed = true;
-        return -1;
-    }
-    sink.written.append(bytes, take);
-    return sink.reports_double ? 2 * int64_t{take} : take;
-}
-
-BufferedOutput output;  // 64 KiB: kept out of the stack
-
-// Texts of every size class: small ones gathered in the buffer, ones that
-// pass its end (buffered_write_through), and blocks written without a copy.
-std::string write_texts() {
-    output = BufferedOutput();
-    std::string all;
-    for (uint32_t i = 0; i < 120; ++i) {
-        uint16_t length = static_cast<uint16_t>(i % 3 == 0 ? 30000 + i : i % 3 == 1 ? 8191 : 1 + i * 37);
-        std::string text = pattern(length + i).substr(i);
-        buffered_write(output, drain_to_sink, text.data(), length);
-        all += text;
-    }
-    buffered_flush(output, drain_to_sink);
-    return all;
-}
-
-TEST(BufferedOutput, ShortWritesAndWaitsLoseNothingAndRepeatNothing) {
-    for (uint32_t most : {1u, 7u, 4096u, 0xFFFFFFFFu})
-        for (int idle_every : {0, 2, 3}) {
-            if (most == 1 && idle_every != 0) continue;  // the same paths, just slower
-            sink = Drain();
-            sink.most = most;
-            sink.idle_every = idle_every;
-            std::string all = write_texts();
-            EXPECT_FALSE(output.failed) << most << " " << idle_every;
-            EXPECT_TRUE(sink.written == all) << most << " " << idle_every << ": "
-                                             << sink.written.size() << " of " << all.size();
-        }
-}
-
-// Some consoles report more bytes than they were given: the writing never
-// steps past the text, nor sends any of it twice.
-TEST(BufferedOutput, AWriteReportedLargerThanAskedEndsThatText) {
-    sink = Drain();
-    sink.reports_double = true;
-    std::string all = write_texts();
-    EXPECT_FALSE(output.failed);
-    EXPECT_TRUE(sink.written == all) << sink.written.size() << " of " << all.size();
-}
-
-TEST(BufferedOutput, TheFirstFailureEndsTheWriting) {
-    for (size_t fails_at : {size_t{0}, size_t{1}, size_t{8191}, size_t{65536}, size_t{1000000}})
-        for (uint32_t most : {7u, 0xFFFFFFFFu}) {
-            sink = Drain();
-            sink.most = most;
-            sink.fails_at = fails_at;
-            std::string all = write_texts();
-            EXPECT_TRUE(output.failed) << fails_at;
-            EXPECT_EQ(sink.calls_after_failure, 0) << fails_at;
-            EXPECT_LE(sink.written.size(), fails_at);
-            EXPECT_TRUE(sink.written == all.substr(0, sink.written.size())) << fails_at;
-        }
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// What a platform and the logic owe each other: the services a platform
+// gives, the settings a deliverable's build fixes, and the one entry function.
+//
+// The logic never calls the operating system. It reads the file and sends its
+// output only through the services below, which each platform fills in
+// (platform/posix.cpp, win32.cpp, dos.cpp) and which the tests give it over an
+// in-memory file. Nothing here says how the logic works inside (translator.h).
+#ifndef TRANSLATOR_SERVICES_H
+#define TRANSLATOR_SERVICES_H
+
+#include <stdint.h>
+
+// Which tool a build is: Ostrel translates an RVA into a file offset, Marrick
+// a file offset into an RVA.
+enum TranslationDirection { VirtualToFile, FileToVirtual };
+
+// What a deliverable's build fixes: direction, names and version for the
+// banner, and the compiler's __DATE__ ("Nov  7 2026") and __TIME__ ("16:30:02").
+struct ToolSettings {
+    TranslationDirection direction;
+    const char* tool_name;
+    const char* version;
+    const char* platform_word;
+    const char* build_date;
+    const char* build_time;
+};
+
+enum SeekOrigin { SeekFromStart, SeekFromCurrent };
+
+// The logic never reads more than this many bytes at a time: its header buffer.
+const uint16_t longest_read = 64;
+
+// Sends size bytes (at least 1) to the standard output and returns how many
+// went out: at least 1, or 0 when none did but the output can take more now
+// (the write was interrupted, or the platform waited for a full pipe to
+// drain), or -1 when the output has failed (a full disk, a closed pipe, any
+// error). A count larger than size is taken as size.
+typedef int32_t (*DrainFunction)(void* context, const char* bytes, uint16_t size);
+
+// The services a platform gives the logic. Every function gets context as its
+// first argument. File positions are signed 32-bit on every platform: a seek
+// whose resulting position would be negative or above 0x7FFFFFFF fails. A
+// position past the end of the file is not a failure.
+struct PlatformServices {
+    void* context;
+    // Opens the named file read-only in binary mode; false if it cannot be
+    // opened or is not something that can be read as a file (a directory).
+    bool (*open)(void* context, const char* name);
+    // Reads up to count (at most longest_read) bytes into buffer; returns how
+    // many arrived. A failed read delivers 0.
+    uint16_t (*read)(void* context, void* buffer, uint16_t count);
+    bool (*seek)(void* context, int32_t offset, SeekOrigin origin);
+    // The output as bytes, exactly as given.
+    DrainFunction drain;
+    // The file name as shown on the interactive terminal, as text in UTF-8
+    // (always whole characters) rather than as bytes; null where drain serves
+    // for that. The Windows console takes it through its wide API, whatever
+    // its code page.
+    DrainFunction drain_text;
+    // The line end of the platform's text output ("\n" or "\r\n").
+    const char* line_end;
+    // The standard output is an interactive terminal: control characters of
+    // section names and of the file name are shown escaped instead of being
+    // sent raw.
+    bool terminal;
+};
+
+// The exit status of a run whose output could not be written completely (a
+// full disk, a closed pipe): it replaces 0, while a fault's status 1 to 10
+// stays. No message is printed, as the output is what failed.
+const int output_failed_status = 11;
+
+// The entry of every tool: runs it with the arguments as the platform split
+// them, sends all its output, and returns the exit status, 0 to 11.
+int translator_main(const ToolSettings& tool, const PlatformServices& io, int argc,
+                    const char* const* argv);
+
+#endif
