@@ -80,7 +80,7 @@ class Native(ways.Host):
                 tool = os.path.join(folder, case["tool"])
                 os.chmod(tool, 0o755)
             result = self.spawn(prefix + [tool, path] + args[1:], cwd=folder)
-            if fingerprint_changed(path, layout, before):
+            if images.fingerprint(path, layout) != before:
                 result.problems.append("the file changed")
             return [("as nobody" if prefix else None, result)]
         finally:
@@ -94,10 +94,6 @@ class Native(ways.Host):
             result.trace = f.read()
         os.remove(log)
         return [(None, result)]
-
-
-def fingerprint_changed(path, layout, before):
-    return images.fingerprint(path, layout) != before
 
 
 def main():

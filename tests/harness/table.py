@@ -2,6 +2,7 @@
 
 A case runs one tool with some arguments and says what comes back:
   id        unique in the table
+  why       what the case shows, where its expectation needs a word
   part      "e2e" (default) or "hostile": which test runs it (e2e.native,
             e2e.win32, e2e.dosbox; hostile.native, hostile.win32)
   tool      "ostrel" or "marrick"
