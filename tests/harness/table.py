@@ -26,7 +26,10 @@ A case runs one tool with some arguments and says what comes back:
                  process substitution natively, a named pipe on Windows)
               native-full-disk, win32-full-disk, dos-full-disk  output into a full disk
               native-closed-pipe, win32-closed-pipe  output into a closed pipe (SIGPIPE
-                 ignored), native-closed-pipe-sigpipe (SIGPIPE as it comes)
+                 ignored), native-closed-pipe-sigpipe (SIGPIPE as it comes: the
+                 run ends by that signal)
+            where the output fails, the output is not checked, and a status 0
+            becomes 11 (expected_status)
               native-nonblocking-pipe  a non-blocking pipe of one page
               native-pinned  the build with a pinned date
               native-read-only  a 0444 file, as an unprivileged user
