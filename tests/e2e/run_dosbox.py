@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Runs OSTREL.COM and MARRICK.COM under DOSBox on their cases of the case
-table (tests/harness/cases.json): every "dos" way.
+"""Runs OSTREL.COM and MARRICK.COM under DOSBox on their cases of one part of
+the case table (tests/harness/cases.json): every "dos" way.
+
+    run_dosbox.py e2e|hostile --ostrel P --marrick P --screen P --work DIR
 
 One DOSBox start runs every case through a generated batch file: each program's
 standard output goes to a file of its own, and its exit status is written to
@@ -159,6 +161,7 @@ def result(folder, number, way, statuses):
 
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("part", choices=["e2e", "hostile"])
     parser.add_argument("--ostrel", required=True, help="OSTREL.COM")
     parser.add_argument("--marrick", required=True, help="MARRICK.COM")
     parser.add_argument("--screen", required=True, help="SCREEN.COM, the screen dumper")
@@ -173,7 +176,7 @@ def main():
     # (case, way, tail) of every run; cases a DOS command line cannot give are reported.
     runs = []
     skipped = []
-    for case, way in table.select(cases, "e2e", "dos"):
+    for case, way in table.select(cases, options.part, "dos"):
         tail, reason = dos_tail(case)
         if tail is None:
             skipped.append((case["id"], reason))
