@@ -179,15 +179,16 @@ def layout_of(table, name):
 
 
 def write_fixtures(table, folder, platform=None, used=()):
-    """Writes the images and folders a platform gets into folder: every small
-    one, and the large ones (long tables, sparse files) that a case in used
-    opens. Returns the problems."""
+    """Writes the images and folders a platform gets (without one, those
+    every platform gets) into folder: every small one, and the large ones
+    (long tables, sparse files) that a case in used opens. Returns the
+    problems."""
     os.makedirs(folder, exist_ok=True)
     wanted = {cases.image_name(table, case) for case in used}
     problems = []
     for name, layout in table["images"].items():
         full = layout_of(table, name)
-        if platform and platform not in (layout.get("on") or [platform]):
+        if "on" in layout and platform not in layout["on"]:
             continue
         large = regions(full)[0] > LARGE
         if large and name not in wanted:

@@ -69,6 +69,8 @@ def ignore_sigpipe():
 
 
 class Host:
+    """The programs of one platform, run as processes of this machine, and
+    the image folder they run in; tools maps "ostrel" and "marrick" to them."""
     word = "Linux"  # the platform word of the banner
     env = None
     timeout = 30
