@@ -5,12 +5,15 @@ status. Line ends are part of the bytes: CR LF on Windows and DOS, LF
 elsewhere; a stray or missing CR fails the case. Nothing may go to the
 standard error.
 """
+import os
 import re
 import signal
 
 from harness import table as cases
 
 BANNER_LINES = 4  # name and version, author, platform and build date, empty line
+# The version the banners show: the project's, which ctest hands over.
+VERSION = os.environ.get("PROJECT_VERSION", "(PROJECT_VERSION is not set)")
 LINE_ENDS = {"Linux": b"\n", "Win32": b"\r\n", "DOS": b"\r\n"}
 
 
@@ -41,7 +44,7 @@ def check_banner(banner, tool, platform_word):
     problems = []
     if len(banner) < BANNER_LINES:
         return ["banner has fewer than four lines: %r" % banner]
-    if banner[0] != name + b" v0.1":
+    if banner[0] != b"%s v%s" % (name, VERSION.encode()):
         problems.append("first banner line %r" % banner[0])
     if banner[1] != b"By Pellam.":
         problems.append("second banner line %r" % banner[1])
@@ -84,7 +87,8 @@ def check(case, way, result, platform_word, folder_name=""):
     if lines is not None and result.out is not None:
         banner, rest = split_banner(result.out, end)
         if "banner" in case:
-            want_banner = [cases.text_bytes(line) for line in case["banner"]]
+            want_banner = [cases.text_bytes(line.replace("%VERSION%", VERSION))
+                           for line in case["banner"]]
             if banner != want_banner:
                 problems.append("banner %r, expected %r" % (banner, want_banner))
         else:

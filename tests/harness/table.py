@@ -12,7 +12,8 @@ A case runs one tool with some arguments and says what comes back:
   stdout    the lines after the banner, each ending with the platform's line
             end (LF; CR LF on Windows and DOS); or {"generated": name}
   banner    the banner's lines, where the whole banner is known (a build with a
-            pinned date); otherwise its form is checked
+            pinned date; %VERSION% stands for the project's version); otherwise
+            its form is checked
   shows     on a Windows console: text that must appear on it
   absent    text that must not reach the console as it is
   piece     the size of the pieces an image is fed in through a pipe or FIFO
