@@ -20,9 +20,9 @@ import struct
 import subprocess
 import sys
 
+from harness import images  # the tests' image writer; bench/run puts tests/ on PYTHONPATH
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import images  # noqa: E402  (the end-to-end image writer)
 
 DLL_FOLDER = "/usr/lib/gcc/x86_64-w64-mingw32/12-win32"
 PREFERRED_DLL = "libstdc++-6.dll"

@@ -10,10 +10,8 @@ import os
 import struct
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import images  # noqa: E402
-from images import dos_header  # noqa: E402
+from harness import images, table
+from harness.images import dos_header
 
 MARRICK, LIST, LOOKUP, EXTRA, TERMINAL, CRLF, NO_OPEN, SPARSE, REPEATED = 1, 2, 4, 6, 8, 16, 32, 64, 128
 
@@ -33,22 +31,25 @@ def pe_headers(count, optional_size, sections):
 
 
 def table_inputs():
-    table = images.load_table()
-    for case in table["cases"]:
+    cases = table.load()
+    for case, way in table.select(cases, "e2e", "native"):
+        name = table.image_name(cases, case)
+        layout = images.layout_of(cases, name) if name else None
+        if way != "plain" or (layout and images.regions(layout)[0] > images.LARGE):
+            continue
         mode = MARRICK if case["tool"] == "marrick" else 0
         args = case["args"]
         mode |= [0, LIST, LOOKUP, EXTRA][min(len(args), 3)]
-        layout = table["images"].get(args[0]) if args else None
         if args and layout is None:
             mode |= NO_OPEN  # a missing file or a folder
         address = args[1].encode("latin-1") if len(args) > 1 else b""
         file_bytes = images.build_image(layout) if layout is not None else b""
         yield case["id"], fuzz_input(mode, address, file_bytes)
-    names = images.build_image(table["images"]["names.exe"])
+    names = images.build_image(cases["images"]["names.exe"])
     yield "names-terminal", fuzz_input(LIST | TERMINAL, b"", names)
     yield "names-terminal-crlf-lookup", fuzz_input(MARRICK | LOOKUP | TERMINAL | CRLF, b"801", names)
     yield "names-crlf", fuzz_input(LIST | CRLF, b"", names)
-    c1names = images.build_image(table["images"]["c1names.exe"])
+    c1names = images.build_image(cases["images"]["c1names.exe"])
     yield "c1names-terminal", fuzz_input(LIST | TERMINAL, b"", c1names)
     yield "c1names-terminal-lookup", fuzz_input(MARRICK | LOOKUP | TERMINAL, b"601", c1names)
 

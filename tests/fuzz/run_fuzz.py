@@ -32,7 +32,9 @@ def main():
     if options.fresh:
         shutil.rmtree(corpus, ignore_errors=True)
     os.makedirs(corpus, exist_ok=True)
-    subprocess.run([sys.executable, os.path.join(HERE, "make_corpus.py"), starting], check=True)
+    # From tests/, where the harness package that make_corpus imports lies.
+    subprocess.run([sys.executable, "-m", "fuzz.make_corpus", starting], check=True,
+                   cwd=os.path.dirname(HERE))
 
     log = os.path.join(work, "fuzz.log")
     command = [os.path.abspath(options.fuzzer), "-max_total_time=%d" % options.seconds,

@@ -19,10 +19,6 @@ import subprocess
 import sys
 import time
 
-import_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e")
-sys.path.insert(0, import_path)
-import images  # noqa: E402
-
 WINE = "/usr/lib/wine/wine"  # the 32-bit loader
 WINE64 = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver64"
@@ -108,11 +104,6 @@ class Wine:
         except subprocess.TimeoutExpired:
             return -1, b"", b"(the run did not end in %d s)" % timeout
         return done.returncode, done.stdout, done.stderr
-
-    def run_on_terminal(self, program, args, cwd):
-        """Runs with the standard output on a pseudo-terminal, which Wine turns
-        into a console; returns the status and what reached the terminal."""
-        return images.run_on_terminal([WINE, program] + args, cwd, self.env)
 
 
 def warm_up(wine, program, cwd):

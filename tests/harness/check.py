@@ -1,0 +1,179 @@
+"""What a run must give, checked against its case, and the report.
+
+Standard output is compared after the banner byte for byte, and the exit
+status. Line ends are part of the bytes: CR LF on Windows and DOS, LF
+elsewhere; a stray or missing CR fails the case. Nothing may go to the
+standard error.
+"""
+import os
+import re
+import signal
+
+from harness import table as cases
+
+BANNER_LINES = 4  # name and version, author, platform and build date, empty line
+# The version the banners show: the project's, which ctest hands over.
+VERSION = os.environ.get("PROJECT_VERSION", "(PROJECT_VERSION is not set)")
+LINE_ENDS = {"Linux": b"\n", "Win32": b"\r\n", "DOS": b"\r\n"}
+
+
+class Result:
+    """What one run handed back. out is None where the output cannot be
+    read back (a full disk, a closed pipe); raw is what reached a console
+    before the adapter took out the console's own control sequences."""
+
+    def __init__(self, status, out=b"", errors=b"", raw=None, trace=None, problems=()):
+        self.status, self.out, self.errors = status, out, errors
+        self.raw = out if raw is None else raw
+        self.trace = trace
+        self.problems = list(problems)
+
+
+def split_banner(output, end=b"\n"):
+    """Splits off the banner's four lines, each of which must end with end
+    (a line with another end shows as a wrong banner line); the rest is
+    returned exactly as it came."""
+    lines = output.split(end, BANNER_LINES)
+    banner = lines[:BANNER_LINES]
+    rest = lines[BANNER_LINES] if len(lines) > BANNER_LINES else b""
+    return banner, rest
+
+
+def check_banner(banner, tool, platform_word):
+    name = {"ostrel": b"Ostrel", "marrick": b"Marrick"}[tool]
+    problems = []
+    if len(banner) < BANNER_LINES:
+        return ["banner has fewer than four lines: %r" % banner]
+    if banner[0] != b"%s v%s" % (name, VERSION.encode()):
+        problems.append("first banner line %r" % banner[0])
+    if banner[1] != b"By Pellam.":
+        problems.append("second banner line %r" % banner[1])
+    if not re.fullmatch(rb"%s Build Date:[A-Z][a-z]{2} [ 123]\d \d{4} \d\d:\d\d:\d\d GMT\+01:00"
+                        % re.escape(platform_word.encode()), banner[2]):
+        problems.append("third banner line %r" % banner[2])
+    if banner[3] != b"":
+        problems.append("fourth banner line is not empty")
+    return problems
+
+
+def difference(got, want):
+    """got and want side by side; where they are long, around the first
+    byte where they differ."""
+    if len(got) + len(want) < 1000:
+        return "output %r, expected %r" % (got, want)
+    at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+    return ("output of %d bytes, expected %d; from byte %d: %r, expected %r"
+            % (len(got), len(want), at, got[at:at + 80], want[at:at + 80]))
+
+
+def expected_status(case, way):
+    if way == "closed-pipe-sigpipe":
+        return -signal.SIGPIPE  # ended by the signal, as any filter is
+    return cases.expected_status(case, way)
+
+
+def check(case, way, result, platform_word, folder_name=""):
+    """Problems with one run, as a list of sentences; empty when it passed."""
+    problems = list(result.problems)
+    if result.status is None:
+        return problems or ["no run recorded"]
+    want_status = expected_status(case, way)
+    if result.status != want_status:
+        problems.append("status %d, expected %d" % (result.status, want_status))
+    if result.errors:
+        problems.append("wrote to standard error: %r" % result.errors[:300])
+    end = LINE_ENDS[platform_word]
+    lines = cases.expected_lines(case, folder_name)
+    if lines is not None and result.out is not None:
+        banner, rest = split_banner(result.out, end)
+        if "banner" in case:
+            want_banner = [cases.text_bytes(line.replace("%VERSION%", VERSION))
+                           for line in case["banner"]]
+            if banner != want_banner:
+                problems.append("banner %r, expected %r" % (banner, want_banner))
+        else:
+            problems += check_banner(banner, case["tool"], platform_word)
+        want = b"".join(line + end for line in lines)
+        if rest != want:
+            problems.append(difference(rest, want))
+    if "shows" in case:
+        shows = cases.case_bytes(case, cases.substitute(case, case["shows"], folder_name))
+        if shows not in result.out:
+            problems.append("shows %r, expected %r in it" % (result.out, shows))
+    if "absent" in case and cases.case_bytes(case, case["absent"]) in result.raw:
+        problems.append("%r reached the console as it is: %r" % (case["absent"], result.raw))
+    if result.trace is not None:
+        problems += trace_problems(result.trace, case)
+    return problems
+
+
+# System calls that change a file through its descriptor, or by its name.
+WRITING_BY_DESCRIPTOR = {"write", "pwrite64", "writev", "pwritev", "pwritev2", "ftruncate",
+                         "fallocate", "fchmod", "fchown", "fsync", "fdatasync", "sync_file_range",
+                         "copy_file_range", "sendfile", "splice", "flock", "mmap"}
+WRITING_BY_NAME = {"truncate", "chmod", "fchmodat", "chown", "fchownat", "lchown", "utimensat",
+                   "utime", "utimes", "futimesat", "unlink", "unlinkat", "rename", "renameat",
+                   "renameat2", "link", "linkat", "creat", "setxattr", "lsetxattr"}
+
+
+def trace_problems(log, case):
+    """From strace's log of a run: the image is opened once, read-only, read,
+    and nothing writes to it, maps it or changes it by its name."""
+    name = case["args"][0]
+    calls = [re.match(r"(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(-?\w+)", line) for line in log.splitlines()]
+    problems = []
+    opens = [c for c in calls if c and c.group(1) in ("open", "openat") and '"%s"' % name in c.group(2)]
+    if len(opens) != 1:
+        problems.append("opened %d times" % len(opens))
+    descriptors = set()
+    for c in opens:
+        flags = set(c.group(2).split(",")[-1].strip().split("|"))
+        if "O_RDONLY" not in flags or flags & {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND"}:
+            problems.append("opened with %s" % "|".join(sorted(flags)))
+        descriptors.add(c.group(3))
+    for c in calls:
+        if not c:
+            continue
+        call, arguments = c.group(1), c.group(2)
+        first = arguments.split(",")[0].strip()
+        if call in WRITING_BY_DESCRIPTOR and call != "mmap" and first in descriptors:
+            problems.append("%s on the image" % call)
+        if call == "mmap" and arguments.split(",")[4].strip() in descriptors:
+            problems.append("the image is mapped")
+        if call in WRITING_BY_NAME and name in arguments:
+            problems.append("%s on the image" % call)
+    if not calls or not any(c and c.group(1) in ("read", "pread64") and
+                            c.group(2).split(",")[0] in descriptors for c in calls):
+        problems.append("the trace shows no read of the image")
+    return problems
+
+
+def run_name(case, how):
+    return case["id"] if how == "plain" else "%s [%s]" % (case["id"], how)
+
+
+class Tally:
+    """Prints a line for each run and, at the end, the closing count."""
+
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def report(self, name, problems):
+        if problems:
+            self.failed += 1
+            print("FAIL %s: %s" % (name, "; ".join(p[:2000] for p in problems)), flush=True)
+        else:
+            self.passed += 1
+            print("ok   %s" % name, flush=True)
+
+    def close(self):
+        """Prints the closing count; returns the exit status of the runner."""
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        return 1 if self.failed else 0
+
+
+def check_all(runs, platform_word, tally, folder_name=""):
+    """Checks and reports each (case, way, how, result); how names the way
+    in the report (a stream's way names the kind of stream)."""
+    for case, way, how, result in runs:
+        tally.report(run_name(case, how), check(case, way, result, platform_word, folder_name))

@@ -1,0 +1,131 @@
+"""The one case table (cases.json) and what its cases mean.
+
+A case runs one tool with some arguments and says what comes back:
+  id        unique in the table
+  why       what the case shows, where its expectation needs a word
+  part      "e2e" (default) or "hostile": which test runs it (e2e.native,
+            e2e.win32, e2e.dosbox; hostile.native, hostile.win32)
+  tool      "ostrel" or "marrick"
+  args      the arguments; the first names the image
+  tail      DOS only, instead of args: the command tail as typed
+  status    the exit status
+  stdout    the lines after the banner, each ending with the platform's line
+            end (LF; CR LF on Windows and DOS); or {"generated": name}
+  banner    the banner's lines, where the whole banner is known (a build with a
+            pinned date; %VERSION% stands for the project's version); otherwise
+            its form is checked
+  shows     on a Windows console: text that must appear on it
+  absent    text that must not reach the console as it is
+  piece     the size of the pieces an image is fed in through a pipe or FIFO
+  utf8      the strings are text, and the bytes are their UTF-8 (names of any
+            script on Windows); otherwise each character stands for a byte 0-255
+  name_bytes  %NAME% in args and stdout stands for a file name this long
+  on        where it runs (default: native, dos, win32), each a platform alone
+            (run plainly, output into a pipe) or a platform and a way:
+              native-terminal, win32-console, dos-console  on a terminal or console
+              native-stream, win32-stream  the image through a pipe and a FIFO (and a
+                 process substitution natively, a named pipe on Windows)
+              native-full-disk, win32-full-disk, dos-full-disk  output into a full disk
+              native-closed-pipe, win32-closed-pipe  output into a closed pipe (SIGPIPE
+                 ignored), native-closed-pipe-sigpipe (SIGPIPE as it comes: the
+                 run ends by that signal)
+            where the output fails, the output is not checked, and a status 0
+            becomes 11 (expected_status)
+              native-nonblocking-pipe  a non-blocking pipe of one page
+              native-pinned  the build with a pinned date
+              native-read-only  a 0444 file, as an unprivileged user
+              native-strace  under strace: the image is opened once, read-only
+              win32-file  output into a file
+%FOLDER% in args and stdout stands for the image folder as the program names it.
+"""
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PLATFORMS = ("native", "dos", "win32")
+# Output that cannot be written whole ends a run that would end with 0 with
+# this status; a fault's status stays.
+OUTPUT_FAILED = 11
+
+
+def load():
+    with open(os.path.join(HERE, "cases.json"), encoding="utf-8") as f:
+        table = json.load(f)
+    seen = set()
+    for case in table["cases"]:
+        assert case["id"] not in seen, "two cases are called %s" % case["id"]
+        seen.add(case["id"])
+    return table
+
+
+def text_bytes(text):
+    """Strings in the table stand for bytes 0-255 (JSON escapes for the rest)."""
+    return text.encode("latin-1")
+
+
+def case_bytes(case, text):
+    return text.encode("utf-8") if case.get("utf8") else text_bytes(text)
+
+
+def labels(case):
+    return case.get("on", list(PLATFORMS))
+
+
+def way_of(label):
+    """The way of a label: "plain" for a platform alone."""
+    return label.split("-", 1)[1] if "-" in label else "plain"
+
+
+def select(table, part, platform):
+    """(case, way) of every run of a part on a platform, in table order."""
+    runs = []
+    for case in table["cases"]:
+        if case.get("part", "e2e") != part:
+            continue
+        for label in labels(case):
+            if label.split("-", 1)[0] == platform:
+                runs.append((case, way_of(label)))
+    return runs
+
+
+def substitute(case, text, folder_name):
+    text = text.replace("%FOLDER%", folder_name)
+    if "name_bytes" in case:
+        text = text.replace("%NAME%", "n" * (case["name_bytes"] - 1) + "e")
+    return text
+
+
+def arguments(case, folder_name=""):
+    """The case's arguments as bytes."""
+    return [case_bytes(case, substitute(case, arg, folder_name)) for arg in case["args"]]
+
+
+def expected_status(case, way):
+    """A run whose output fails ends with 11 where it would end with 0."""
+    if way in ("full-disk", "closed-pipe") and case["status"] == 0:
+        return OUTPUT_FAILED
+    return case["status"]
+
+
+def expected_lines(case, folder_name=""):
+    """The lines after the banner, as bytes, or None when not checked."""
+    if "stdout" not in case:
+        return None
+    if isinstance(case["stdout"], dict):
+        from harness import images
+        name = case["stdout"]["generated"]
+        return [text_bytes(line) for line in images.OUTPUTS[name]()]
+    return [case_bytes(case, substitute(case, line, folder_name)) for line in case["stdout"]]
+
+
+def image_name(table, case):
+    """The table's image the case opens, or None."""
+    args = case.get("args") or case.get("tail", "").replace('"', "").split()[:1]
+    if not args:
+        return None
+    name = args[0].replace("%FOLDER%", "").replace("\\", "/").lstrip("/")
+    name = os.path.normpath(name) if name else name
+    for known in table["images"]:
+        if known.upper() == name.upper():
+            return known
+    return None
