@@ -59,11 +59,7 @@ include(CPack)
 # The release: the four deliverables gathered with their SHA256SUMS, for dist/
 # and for the release zip.
 set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
-set(RELEASE_PROGRAMS
-  ${CMAKE_BINARY_DIR}/win32/ostrel.exe
-  ${CMAKE_BINARY_DIR}/win32/marrick.exe
-  ${CMAKE_BINARY_DIR}/dos/OSTREL.COM
-  ${CMAKE_BINARY_DIR}/dos/MARRICK.COM)
+set(RELEASE_PROGRAMS ${WIN32_PROGRAMS} ${DOS_PROGRAMS})
 add_custom_command(OUTPUT ${RELEASE_DIR}/SHA256SUMS
   COMMAND ${CMAKE_COMMAND} -DOUT=${RELEASE_DIR} "-DPROGRAMS=${RELEASE_PROGRAMS}"
           -P ${PROJECT_SOURCE_DIR}/packaging/gather.cmake
@@ -71,7 +67,7 @@ add_custom_command(OUTPUT ${RELEASE_DIR}/SHA256SUMS
   COMMENT "Gathering the deliverables"
   VERBATIM)
 add_custom_target(release ALL DEPENDS ${RELEASE_DIR}/SHA256SUMS)
-add_dependencies(release ostrel-win32 marrick-win32 ostrel-dos marrick-dos)
+add_dependencies(release mingw-i686 dos-m16)
 
 # Each bundle's README: the parts of README.md that speak of what it holds.
 # add_bundle_readme(<output> <bundle> <title> <platform word>)
