@@ -115,13 +115,16 @@ set(CPACK_STRIP_FILES OFF)
 include(CPack)
 
 # dist/: the three packages, and the four Windows and DOS programs with their
-# SHA256SUMS. The packages are the same for every builder (pinned.sh): their
-# time stamps are SOURCE_DATE_EPOCH, or else the release date (2026-12-16,
-# 1797379200), whatever the builder's umask and time zone.
+# SHA256SUMS. The packages are the same for every builder: their time stamps
+# are SOURCE_DATE_EPOCH, or else the release date (2026-12-16, 1797379200),
+# whatever the builder's umask and time zone (pinned.sh), and cpack runs under
+# fakeroot, as the zip and the tar.gz record each file's owner: root's, whoever
+# builds.
+find_program(FAKEROOT fakeroot REQUIRED)
 add_custom_target(dist
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${DIST_DIR}
   COMMAND ${PROJECT_SOURCE_DIR}/packaging/pinned.sh 1797379200
-          ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+          ${FAKEROOT} -- ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
   COMMAND ${CMAKE_COMMAND} -E copy ${RELEASE_PROGRAMS} ${RELEASE_DIR}/SHA256SUMS ${DIST_DIR}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Making the packages in ${DIST_DIR}"

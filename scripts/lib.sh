@@ -8,7 +8,7 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 # What building everything (the tests' own programs included) takes, from
 # Debian's archive.
 BUILD_PACKAGES=(
-  cmake make g++ python3 googletest libgtest-dev binutils musl-dev
+  cmake make g++ python3 googletest libgtest-dev binutils musl-dev fakeroot
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   clang-14 libclang-rt-14-dev
 )

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Two builds of the release from the same sources with the same
-# SOURCE_DATE_EPOCH, in two different folders, one under umask 022 in UTC and
-# the other under umask 077 fourteen hours east (Pacific/Kiritimati), give
-# byte-identical dist/: programs, SHA256SUMS, Debian package, zip and tar.gz.
-# The packages' folders are 0755 and their files 0644 or 0755 all the same.
+# Builds of the release from the same sources with the same SOURCE_DATE_EPOCH,
+# in different folders, one under umask 022 in UTC and one under umask 077
+# fourteen hours east (Pacific/Kiritimati), and, when this runs as root, one by
+# another user, give byte-identical dist/: programs, SHA256SUMS, Debian
+# package, zip and tar.gz. The packages' folders are 0755 and their files 0644
+# or 0755 all the same.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
 root="$1"
@@ -15,7 +16,8 @@ export SOURCE_DATE_EPOCH=1794069002
 [ "$(TZ=Pacific/Kiritimati date -d "@$SOURCE_DATE_EPOCH" +%z)" = "+1400" ] ||
   fail "the time zone Pacific/Kiritimati is unknown here (Debian: tzdata)"
 
-# build <folder> <umask> <time zone>
+# build <folder> <umask> <time zone>: builds in $work/<folder>, and lists the
+# checksums of its dist/ in $work/<folder>/sums.
 build() {
   (
     umask "$2"
@@ -23,14 +25,25 @@ build() {
     cmake -S "$root" -B "$work/$1" -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$work/$1" -j "$(nproc)" >/dev/null
     cmake --build "$work/$1" --target dist >/dev/null
+    cd "$work/$1/dist" && sha256sum -- * > "$work/$1/sums"
   )
-  (cd "$work/$1/dist" && sha256sum -- *) > "$work/$1.sums"
 }
 build one 022 UTC
 build two 077 Pacific/Kiritimati
-cat "$work/one.sums"
-diff "$work/one.sums" "$work/two.sums" || fail "the two builds differ"
-[ "$(wc -l < "$work/one.sums")" = 8 ] || fail "expected 8 artefacts"
+builds="one two"
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$work"
+  mkdir "$work/three"
+  chown nobody: "$work/three"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/three" \
+    bash -c "$(declare -f build); set -euo pipefail; root='$root' work='$work' build three 022 UTC"
+  builds="one two three"
+fi
+cat "$work/one/sums"
+for other in $builds; do
+  diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
+done
+[ "$(wc -l < "$work/one/sums")" = 8 ] || fail "expected 8 artefacts"
 
 dist="$work/two/dist"
 modes="$( (dpkg-deb -c "$dist"/*.deb; tar -tvzf "$dist"/*.tar.gz) | awk '{print $1}';
