@@ -3,6 +3,10 @@
 # the compiler keep every dependency, headers included. A sub-build's build
 # step runs at every build of this one: the sub-build itself then decides what
 # is out of date.
+#
+# Another compiler or machine is a toolchain file that names the compiler and,
+# as TOOL_PLATFORM, the rules of targets/ that it builds by (posix, win32 or
+# dos), and its add_cross_build() below.
 include(ExternalProject)
 
 # add_cross_build(<toolchain> <file>...): the sub-build of
