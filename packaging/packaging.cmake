@@ -1,12 +1,21 @@
 # Installing and packaging.
 #
 # `cmake --install` puts the native tools in bin/ and their compressed man
-# pages in share/man/man1/ (component "tools"). CPack turns that component and
-# the Debian files (component "debian": copyright, changelog, lintian
-# override) into a Debian package; the release zip of the four deliverables is
-# made from the "release" component by a second CPack configuration. The
-# Linux bundle, a tar.gz of the native tools, is made by tarball.cmake.
+# pages in share/man/man1/ (component "tools"). One CPack configuration makes
+# three packages from components (cpack_generators.cmake picks them):
+# - the Debian package: "tools" and the Debian files ("debian": copyright,
+#   changelog, lintian override), under /usr;
+# - the release zip: the four Windows and DOS programs with their SHA256SUMS
+#   and a README ("release");
+# - the Linux tar.gz: the native tools, their man pages, a README and
+#   SHA256SUMS in one folder ("linux").
+# The target `dist` makes them in dist/ of the build folder, with the four
+# programs and their SHA256SUMS beside them (scripts/build copies that folder
+# to dist/ of the sources).
 include(GNUInstallDirs)
+set(CPACK_PACKAGE_NAME "ostrel-marrick")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 
 install(TARGETS ostrel marrick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 install(FILES ${CMAKE_BINARY_DIR}/man/ostrel.1.gz ${CMAKE_BINARY_DIR}/man/marrick.1.gz
@@ -22,60 +31,27 @@ add_gzipped(debian-changelog ${DEBIAN_DIR}/changelog)
 # A package whose version has no Debian revision is native: its changelog is
 # changelog.gz, not changelog.Debian.gz.
 install(FILES ${DEBIAN_DIR}/copyright ${DEBIAN_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/ostrel-marrick
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}
         COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ostrel-marrick
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME}
         COMPONENT debian EXCLUDE_FROM_ALL)
 
-set(CPACK_PACKAGE_NAME "ostrel-marrick")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "Pellam")
-set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "translate addresses between the RVA and file offset of PE images")
-set(CPACK_PACKAGE_DESCRIPTION "Two small command-line tools for PE (Portable Executable) images:
-ostrel turns an RVA into a file offset, marrick turns a file offset into an
-RVA. Given only an image, each lists every section's range. They read nothing
-but the DOS header, the PE file header and the section table, never write to
-the file, and report every fault in a broken or hostile file with one message
-and an exit status.")
-set(CPACK_PACKAGE_FILE_NAME "ostrel-marrick_${PROJECT_VERSION}_amd64")
-set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}/packages")
-set(CPACK_GENERATOR "DEB")
-set(CPACK_INSTALL_CMAKE_PROJECTS
-  "${CMAKE_BINARY_DIR};${PROJECT_NAME};tools;/;${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
-set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
-set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
-set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "amd64")
-# The tools are linked statically: they depend on nothing.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-# The tools are linked stripped (targets/musl.cmake): the package holds the
-# very programs that the tests run.
-set(CPACK_STRIP_FILES OFF)
-include(CPack)
-
-# The release: the four deliverables gathered with their SHA256SUMS, for dist/
-# and for the release zip.
-set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
-set(RELEASE_PROGRAMS
-  ${CMAKE_BINARY_DIR}/win32/ostrel.exe
-  ${CMAKE_BINARY_DIR}/win32/marrick.exe
-  ${CMAKE_BINARY_DIR}/dos/OSTREL.COM
-  ${CMAKE_BINARY_DIR}/dos/MARRICK.COM)
-add_custom_command(OUTPUT ${RELEASE_DIR}/SHA256SUMS
-  COMMAND ${CMAKE_COMMAND} -DOUT=${RELEASE_DIR} "-DPROGRAMS=${RELEASE_PROGRAMS}"
-          -P ${PROJECT_SOURCE_DIR}/packaging/gather.cmake
-  DEPENDS ${RELEASE_PROGRAMS} ${PROJECT_SOURCE_DIR}/packaging/gather.cmake
-  COMMENT "Gathering the deliverables"
-  VERBATIM)
-add_custom_target(release ALL DEPENDS ${RELEASE_DIR}/SHA256SUMS)
-add_dependencies(release ostrel-win32 marrick-win32 ostrel-dos marrick-dos)
+# add_sums(<target> <SHA256SUMS file> <file>...): the SHA256SUMS of the files,
+# by their names.
+function(add_sums target sums)
+  add_custom_command(OUTPUT ${sums}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${sums} "-DFILES=${ARGN}"
+            -P ${PROJECT_SOURCE_DIR}/packaging/sums.cmake
+    DEPENDS ${ARGN} ${PROJECT_SOURCE_DIR}/packaging/sums.cmake
+    COMMENT "Writing ${sums}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${sums})
+endfunction()
 
 # Each bundle's README: the parts of README.md that speak of what it holds.
-# add_bundle_readme(<output> <bundle> <title> <platform word>)
-function(add_bundle_readme output bundle title platform_word)
+# add_bundle_readme(<target> <output> <bundle> <title> <platform word>)
+function(add_bundle_readme target output bundle title platform_word)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${output}
             -DBUNDLE=${bundle} "-DTITLE=${title}" -DPLATFORM_WORD=${platform_word}
@@ -83,46 +59,74 @@ function(add_bundle_readme output bundle title platform_word)
     DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/readme.cmake
     COMMENT "Writing ${output}"
     VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${output})
 endfunction()
 
-set(RELEASE_README ${CMAKE_BINARY_DIR}/release-readme/README.md)
-add_bundle_readme(${RELEASE_README} win32-dos
+# The release: the four Windows and DOS programs (targets/cross.cmake).
+set(RELEASE_PROGRAMS ${WIN32_PROGRAMS} ${DOS_PROGRAMS})
+set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+add_sums(release-sums ${RELEASE_DIR}/SHA256SUMS ${RELEASE_PROGRAMS})
+add_dependencies(release-sums mingw-i686 dos-m16)
+add_bundle_readme(release-readme ${RELEASE_DIR}/README.md win32-dos
   "Ostrel and Marrick ${PROJECT_VERSION} for Windows and DOS" Win32)
-add_custom_target(release-readme ALL DEPENDS ${RELEASE_README})
+install(PROGRAMS ${RELEASE_PROGRAMS} DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
+install(FILES ${RELEASE_DIR}/SHA256SUMS ${RELEASE_DIR}/README.md
+        DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
 
-install(DIRECTORY ${RELEASE_DIR}/ DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
-install(FILES ${RELEASE_README} DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
-
-# A second CPack configuration makes the zip from the release component.
-file(WRITE ${CMAKE_BINARY_DIR}/CPackReleaseConfig.cmake "
-include(\"${CMAKE_BINARY_DIR}/CPackConfig.cmake\")
-set(CPACK_GENERATOR \"ZIP\")
-set(CPACK_INSTALL_CMAKE_PROJECTS \"${CMAKE_BINARY_DIR};${PROJECT_NAME};release;/\")
-set(CPACK_PACKAGE_FILE_NAME \"ostrel-marrick-${PROJECT_VERSION}-win32-dos\")
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-set(CPACK_PACKAGING_INSTALL_PREFIX \"/\")
-set(CPACK_STRIP_FILES OFF)
-")
-
-# The Linux bundle: the native tools, their man pages, a README and
-# SHA256SUMS in one folder, as a reproducible tar.gz in linux/. Its time stamp
-# is SOURCE_DATE_EPOCH, or else the release date (2026-12-16, 1797379200).
-set(LINUX_BUNDLE_NAME ostrel-marrick-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+# The Linux bundle: the native tools and their man pages, in one folder. The
+# folder is made by installing, so that the tar.gz holds an entry for it.
+set(CPACK_LINUX_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
-set(LINUX_BUNDLE ${LINUX_DIR}/${LINUX_BUNDLE_NAME}.tar.gz)
-set(LINUX_README ${LINUX_DIR}/README.md)
-add_bundle_readme(${LINUX_README} linux
+set(LINUX_PAGES ${CMAKE_BINARY_DIR}/man/ostrel.1 ${CMAKE_BINARY_DIR}/man/marrick.1)
+add_sums(linux-sums ${LINUX_DIR}/SHA256SUMS
+  $<TARGET_FILE:ostrel> $<TARGET_FILE:marrick> ${LINUX_PAGES})
+add_bundle_readme(linux-readme ${LINUX_DIR}/README.md linux
   "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux)
-set(LINUX_FILES $<TARGET_FILE:ostrel> $<TARGET_FILE:marrick>
-  ${CMAKE_BINARY_DIR}/man/ostrel.1 ${CMAKE_BINARY_DIR}/man/marrick.1)
-add_custom_command(OUTPUT ${LINUX_BUNDLE}
-  COMMAND ${CMAKE_COMMAND} -DOUT=${LINUX_DIR}/${LINUX_BUNDLE_NAME} "-DPROGRAMS=${LINUX_FILES}"
-          -P ${PROJECT_SOURCE_DIR}/packaging/gather.cmake
-  COMMAND ${CMAKE_COMMAND} -E copy ${LINUX_README} ${LINUX_DIR}/${LINUX_BUNDLE_NAME}/README.md
-  COMMAND ${CMAKE_COMMAND} -DFOLDER=${LINUX_DIR}/${LINUX_BUNDLE_NAME} -DOUTPUT=${LINUX_BUNDLE}
-          -DDEFAULT_MTIME=1797379200 -P ${PROJECT_SOURCE_DIR}/packaging/tarball.cmake
-  DEPENDS ostrel marrick ${LINUX_FILES} ${LINUX_README}
-          ${PROJECT_SOURCE_DIR}/packaging/gather.cmake ${PROJECT_SOURCE_DIR}/packaging/tarball.cmake
-  COMMENT "Making ${LINUX_BUNDLE_NAME}.tar.gz"
+install(TARGETS ostrel marrick RUNTIME DESTINATION ${CPACK_LINUX_BUNDLE}
+        COMPONENT linux EXCLUDE_FROM_ALL)
+install(FILES ${LINUX_PAGES} ${LINUX_DIR}/SHA256SUMS ${LINUX_DIR}/README.md
+        DESTINATION ${CPACK_LINUX_BUNDLE} COMPONENT linux EXCLUDE_FROM_ALL)
+
+set(CPACK_PACKAGE_VENDOR "Pellam")
+set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "translate addresses between the RVA and file offset of PE images")
+set(CPACK_PACKAGE_DESCRIPTION "Two small command-line tools for PE (Portable Executable) images:
+ostrel turns an RVA into a file offset, marrick turns a file offset into an
+RVA. Given only an image, each lists every section's range. They read nothing
+but the DOS header, the PE file header and the section table, never write to
+the file, and report every fault in a broken or hostile file with one message
+and an exit status.")
+set(CPACK_GENERATOR "DEB;ZIP;TGZ")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_generators.cmake)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_OUTPUT_FILE_PREFIX ${DIST_DIR})
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "amd64")
+# The tools are linked statically: they depend on nothing.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+# The programs are linked stripped (targets/): the packages hold the very
+# programs that the tests run.
+set(CPACK_STRIP_FILES OFF)
+include(CPack)
+
+# dist/: the three packages, and the four Windows and DOS programs with their
+# SHA256SUMS. The packages are the same for every builder: their time stamps
+# are SOURCE_DATE_EPOCH, or else the release date (2026-12-16, 1797379200),
+# whatever the builder's umask and time zone (pinned.sh), and cpack runs under
+# fakeroot, as the zip and the tar.gz record each file's owner: root's, whoever
+# builds.
+find_program(FAKEROOT fakeroot REQUIRED)
+add_custom_target(dist
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${DIST_DIR}
+  COMMAND ${PROJECT_SOURCE_DIR}/packaging/pinned.sh 1797379200
+          ${FAKEROOT} -- ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  COMMAND ${CMAKE_COMMAND} -E copy ${RELEASE_PROGRAMS} ${RELEASE_DIR}/SHA256SUMS ${DIST_DIR}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Making the packages in ${DIST_DIR}"
   VERBATIM)
-add_custom_target(linux-bundle ALL DEPENDS ${LINUX_BUNDLE})
+add_dependencies(dist release-sums release-readme linux-sums linux-readme)

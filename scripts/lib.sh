@@ -8,7 +8,7 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 # What building everything (the tests' own programs included) takes, from
 # Debian's archive.
 BUILD_PACKAGES=(
-  cmake make g++ python3 googletest libgtest-dev binutils musl-dev
+  cmake make g++ python3 googletest libgtest-dev binutils musl-dev fakeroot
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   clang-14 libclang-rt-14-dev
 )
@@ -38,20 +38,14 @@ ensure_packages() {
   fi
 }
 
-# Makes the Debian package and the release zip in <build>/packages.
-package() {
-  rm -rf "$1/packages"
-  (cd "$1" && cpack -G DEB >/dev/null && cpack --config CPackReleaseConfig.cmake >/dev/null)
-}
-
 configure_and_build() {
   ensure_packages "${BUILD_PACKAGES[@]}"
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
-  # dist/: the four deliverables with SHA256SUMS, the Debian package of the
-  # native tools, the release zip and the Linux tar.gz.
-  package "$BUILD"
+  # dist/: the Debian package, the release zip and the Linux tar.gz, and the
+  # four Windows and DOS programs with their SHA256SUMS, as the build makes
+  # them in its own dist/.
+  cmake --build "$BUILD" --target dist >/dev/null
   rm -rf "$ROOT/dist"
-  mkdir -p "$ROOT/dist"
-  cp "$BUILD"/release/* "$BUILD"/packages/* "$BUILD"/linux/*.tar.gz "$ROOT/dist/"
+  cp -R "$BUILD/dist" "$ROOT/dist"
 }

@@ -1,60 +1,59 @@
 # The Windows programs: ostrel.exe and marrick.exe, 32-bit console programs
-# built with MinGW-w64 straight from the sources (no CMake toolchain switch).
+# (toolchains/mingw-i686.cmake), in win32/.
 #
-# Each program is one compiler call over all its sources and its resources
-# (version information and manifest, from win32.rc by windres). It is linked
-# statically, so it imports from Windows' own DLLs only, and it is
-# reproducible: no link time stamp, no debug data, no build paths, and the
-# banner's date from SOURCE_DATE_EPOCH when that is set (through
-# banner_clock, at UTC+01:00).
+# Each program is linked statically, so it imports from Windows' own DLLs
+# only, and it is reproducible: no link time stamp, no debug data, no build
+# paths, and the banner's date from SOURCE_DATE_EPOCH when that is set. Its
+# resources (version information and manifest) come from win32.rc.in.
+enable_language(RC)
+set(PLATFORM_WORD Win32)
+set(PLATFORM_SOURCES ${PROJECT_SOURCE_DIR}/platform/win32.cpp)
+set(WIN32_MANIFEST ${CMAKE_CURRENT_SOURCE_DIR}/win32.manifest)
 
-find_program(MINGW_I686_CXX i686-w64-mingw32-g++ REQUIRED)
-find_program(MINGW_I686_WINDRES i686-w64-mingw32-windres REQUIRED)
-
-set(WINDOWS_SOURCES
-  targets/tool_main.cpp
-  platform/win32.cpp
-  translator/translator.cpp
-  translator/lookup.cpp
-  translator/output.cpp)
-set(WINDOWS_DEPENDS ${WINDOWS_SOURCES} platform/platform.h platform/read_ahead.h platform/wide.h translator/services.h translator/config.h
-  translator/translator.h translator/line.h targets/win32.rc targets/win32.manifest)
-list(TRANSFORM WINDOWS_DEPENDS PREPEND ${PROJECT_SOURCE_DIR}/)
-
-set(WINDOWS_FLAGS
-  -std=c++17 -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-  -Wall -Wextra -Wconversion -Wshadow
+set(WIN32_COMPILE_FLAGS -Os -fno-asynchronous-unwind-tables -municode)
+set(WIN32_LINK_FLAGS
   -mconsole -municode -static -s -Wl,--no-insert-timestamp
   # Windows XP and later: older systems refuse to start the programs instead
   # of failing at the first call they lack.
   -Wl,--major-subsystem-version,5,--minor-subsystem-version,1
   -Wl,--major-os-version,5,--minor-os-version,1)
+# A program is linked by a plain compiler call, without the import library
+# and the image version (0.0 for a target without VERSION) that CMake asks of
+# the linker for every program: the image version stays the linker's 1.0.
+set(CMAKE_CXX_LINK_EXECUTABLE
+  "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
 
-# add_windows_program(<target> <file> <direction> <tool name> <description>)
-function(add_windows_program target file direction tool_name description)
-  set(folder ${CMAKE_BINARY_DIR}/win32)
-  set(program ${folder}/${file})
-  set(resources ${folder}/${target}-resources.o)
-  get_filename_component(internal ${file} NAME_WE)
-  add_custom_command(OUTPUT ${program}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND ${MINGW_I686_WINDRES} --include-dir targets
-            "-DTOOL_NAME=\\\"${tool_name}\\\"" "-DTOOL_FILE=\\\"${file}\\\""
-            "-DTOOL_INTERNAL=\\\"${internal}\\\"" "-DTOOL_DESCRIPTION=\\\"${description}\\\""
-            -i targets/win32.rc -o ${resources}
-    COMMAND ${BANNER_CLOCK} ${MINGW_I686_CXX} ${WINDOWS_FLAGS}
-            -DTOOL_DIRECTION=${direction} "-DTOOL_NAME=\"${tool_name}\""
-            "-DPLATFORM_WORD=\"Win32\"" "-DTOOL_VERSION=\"${PROJECT_VERSION}\""
-            ${WINDOWS_SOURCES} ${resources} -o ${program}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    BYPRODUCTS ${resources}
-    DEPENDS ${WINDOWS_DEPENDS} ${BANNER_CLOCK}
-    COMMENT "Building win32/${file}"
-    VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${program})
+# The version resource's four numbers, from project()'s version.
+set(WIN32_VERSION_NUMBERS)
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${part}}" STREQUAL "")
+    list(APPEND WIN32_VERSION_NUMBERS 0)
+  else()
+    list(APPEND WIN32_VERSION_NUMBERS ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+string(JOIN "," WIN32_VERSION_NUMBERS ${WIN32_VERSION_NUMBERS})
+
+function(platform_program target tool_name description)
+  # The program's resource script, from win32.rc.in. It names the manifest,
+  # which CMake does not see there.
+  set(TOOL_FILE ${target}.exe)
+  set(TOOL_INTERNAL ${target})
+  set(TOOL_DESCRIPTION "${description}")
+  set(TOOL_NAME ${tool_name})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/win32.rc.in ${script} @ONLY)
+  set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${WIN32_MANIFEST})
+  target_sources(${target} PRIVATE ${script})
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${WIN32_COMPILE_FLAGS}>")
+  target_link_options(${target} PRIVATE ${WIN32_LINK_FLAGS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${OUTPUT_ROOT}/win32)
 endfunction()
 
-add_windows_program(ostrel-win32 ostrel.exe VirtualToFile Ostrel
-                    "Ostrel: RVA to file offset in PE images")
-add_windows_program(marrick-win32 marrick.exe FileToVirtual Marrick
-                    "Marrick: file offset to RVA in PE images")
+# A test tool that serves an image through a named pipe (tests/win32/).
+if(BUILD_TESTING)
+  add_executable(pipe_server ${PROJECT_SOURCE_DIR}/tests/win32/pipe_server.cpp)
+  target_compile_options(pipe_server PRIVATE -Os -Wall -Wextra)
+  target_link_options(pipe_server PRIVATE -static -s)
+  set_target_properties(pipe_server PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${OUTPUT_ROOT}/tests/win32)
+endif()

@@ -35,13 +35,13 @@ def manifest(pe):
     return None, None
 
 
-def problems_of(path):
+def problems_of(path, version):
     pe = pefile.PE(path)
     name = os.path.basename(path)
     tool = {"ostrel.exe": "Ostrel", "marrick.exe": "Marrick"}[name]
     problems = []
     strings = version_strings(pe)
-    want = {"FileVersion": "0.1", "ProductVersion": "0.1", "ProductName": tool,
+    want = {"FileVersion": version, "ProductVersion": version, "ProductName": tool,
             "OriginalFilename": name, "InternalName": name[:-4]}
     for key, value in want.items():
         if strings.get(key) != value:
@@ -51,7 +51,7 @@ def problems_of(path):
     fixed = getattr(pe, "VS_FIXEDFILEINFO", [None])[0]
     if fixed is None:
         problems.append("no version information")
-    elif (fixed.FileVersionMS, fixed.FileVersionLS) != (1, 0):  # 0.1.0.0
+    elif (fixed.FileVersionMS, fixed.FileVersionLS) != fixed_version(version):
         problems.append("fixed file version %x.%x" % (fixed.FileVersionMS, fixed.FileVersionLS))
 
     identifier, text = manifest(pe) if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else (None, None)
@@ -71,14 +71,22 @@ def problems_of(path):
     return problems
 
 
+def fixed_version(version):
+    """The two words of the fixed file version: "0.1" is 0.1.0.0, (0x1, 0x0)."""
+    parts = [int(p) for p in version.split(".")] + [0, 0, 0]
+    return (parts[0] << 16 | parts[1], parts[2] << 16 | parts[3])
+
+
 def main():
+    # Usage: inspect_resources.py <version of the project> <program>...
     failed = 0
-    for path in sys.argv[1:]:
-        problems = problems_of(path)
+    version = sys.argv[1]
+    for path in sys.argv[2:]:
+        problems = problems_of(path, version)
         failed += bool(problems)
         print("%s %s%s" % ("FAIL" if problems else "ok  ", path,
                            ": " + "; ".join(problems) if problems else ""))
-    return 1 if failed or len(sys.argv) < 2 else 0
+    return 1 if failed or len(sys.argv) < 3 else 0
 
 
 if __name__ == "__main__":

@@ -434,7 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     p.drain_piece = static_cast<uint16_t>(size % 7 == 0 ? 0 : size % 7 * 13);
     const ToolSettings tool = {marrick ? FileToVirtual : VirtualToFile,
-                               marrick ? "Marrick" : "Ostrel", "0.1", "Fuzz", "Nov  7 2026",
+                               marrick ? "Marrick" : "Ostrel", "2.5", "Fuzz", "Nov  7 2026",
                                "16:30:02"};
     PlatformServices io = {&p, fuzz_open, fuzz_read, fuzz_seek, fuzz_drain, nullptr, eol.c_str(),
                            terminal};
@@ -442,7 +442,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int status = translator_main(tool, io, arguments + 1, argv);
 
     Expected e = expect(p.file, marrick, arguments, opens, terminal, address.c_str(), eol);
-    const std::string banner = std::string(marrick ? "Marrick" : "Ostrel") + " v0.1" + eol +
+    const std::string banner = std::string(marrick ? "Marrick" : "Ostrel") + " v2.5" + eol +
                                "By Pellam." + eol + "Fuzz Build Date:Nov  7 2026 16:30:02 GMT+01:00" +
                                eol + eol;
 

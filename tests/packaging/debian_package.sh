@@ -3,9 +3,9 @@
 # image, finds the man page, and removes the package cleanly. It changes the
 # machine, so it runs only as root and only where the package is not already
 # installed; otherwise it is skipped (status 77).
-# Usage: debian_package.sh <dist dir> <real PE image>
+# Usage: debian_package.sh <dist dir> <real PE image> <version>
 set -euo pipefail
-dist="$1" image="$2"
+dist="$1" image="$2" version="$3"
 deb="$(ls "$dist"/ostrel-marrick_*_amd64.deb)"
 if [ "$(id -u)" != 0 ]; then echo "skipped: needs root"; exit 77; fi
 if dpkg-query -W -f='${Status}' ostrel-marrick 2>/dev/null | grep -q installed; then
@@ -13,13 +13,13 @@ if dpkg-query -W -f='${Status}' ostrel-marrick 2>/dev/null | grep -q installed; 
 fi
 
 fields="$(dpkg-deb -f "$deb" Package Version Architecture)"
-grep -qx "Version: 0.1" <<<"$fields" || { echo "FAIL: $fields"; exit 1; }
+grep -qxF "Version: $version" <<<"$fields" || { echo "FAIL: $fields"; exit 1; }
 
 dpkg -i "$deb" >/dev/null
 trap 'dpkg -r ostrel-marrick >/dev/null 2>&1 || true' EXIT
 hash -r
 [ "$(command -v ostrel)" = /usr/bin/ostrel ] || { echo "FAIL: ostrel not on PATH"; exit 1; }
-ostrel "$image" | head -n 1 | grep -qx "Ostrel v0.1" || { echo "FAIL: ostrel banner"; exit 1; }
+ostrel "$image" | head -n 1 | grep -qxF "Ostrel v$version" || { echo "FAIL: ostrel banner"; exit 1; }
 first="$(objdump -h "$image" | awk '$1 == "0" {print $2, $6; exit}')"  # name, file offset
 name="${first% *}" offset="$(printf '%X' "0x${first#* }")"
 ostrel "$image" | sed -n 5p | grep -q "^$offset-.* $name\$" || { echo "FAIL: ostrel listing"; exit 1; }
@@ -27,7 +27,7 @@ marrick "$image" "$offset" | tail -n 1 | grep -q " in $name\$" || { echo "FAIL: 
 [ "$(man -w ostrel)" = /usr/share/man/man1/ostrel.1.gz ] || { echo "FAIL: man -w ostrel"; exit 1; }
 [ "$(man -w marrick)" = /usr/share/man/man1/marrick.1.gz ] || { echo "FAIL: man -w marrick"; exit 1; }
 MANWIDTH=80 man ostrel 2>/dev/null | grep -qE "There +are +no +options" || { echo "FAIL: man ostrel"; exit 1; }
-zcat /usr/share/doc/ostrel-marrick/changelog.gz | head -n 1 | grep -q "^ostrel-marrick (0.1) " ||
+[[ "$(zcat /usr/share/doc/ostrel-marrick/changelog.gz | head -n 1)" == "ostrel-marrick ($version) "* ]] ||
   { echo "FAIL: changelog"; exit 1; }
 
 dpkg -r ostrel-marrick >/dev/null

@@ -1,20 +1,53 @@
 #!/usr/bin/env bash
-# Two builds of the release from the same sources with the same
-# SOURCE_DATE_EPOCH, in two different folders, give byte-identical programs,
-# Debian package, zip and Linux tar.gz.
+# Builds of the release from the same sources with the same SOURCE_DATE_EPOCH,
+# in different folders, one under umask 022 in UTC and one under umask 077
+# fourteen hours east (Pacific/Kiritimati), and, when this runs as root, one by
+# another user, give byte-identical dist/: programs, SHA256SUMS, Debian
+# package, zip and tar.gz. The packages' folders are 0755 and their files 0644
+# or 0755 all the same.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
-source "$1/scripts/lib.sh"
+root="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
 export SOURCE_DATE_EPOCH=1794069002
-for copy in one two; do
-  cmake -S "$ROOT" -B "$work/$copy" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$work/$copy" -j "$(nproc)" >/dev/null
-  package "$work/$copy"
-  (cd "$work/$copy" && sha256sum release/* packages/*.deb packages/*.zip linux/*.tar.gz > "$work/$copy.sums")
+# Without the zone's data the time zone would silently be UTC.
+[ "$(TZ=Pacific/Kiritimati date -d "@$SOURCE_DATE_EPOCH" +%z)" = "+1400" ] ||
+  fail "the time zone Pacific/Kiritimati is unknown here (Debian: tzdata)"
+
+# build <folder> <umask> <time zone>: builds in $work/<folder>, and lists the
+# checksums of its dist/ in $work/<folder>/sums.
+build() {
+  (
+    umask "$2"
+    export TZ="$3"
+    cmake -S "$root" -B "$work/$1" -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$work/$1" -j "$(nproc)" >/dev/null
+    cmake --build "$work/$1" --target dist >/dev/null
+    cd "$work/$1/dist" && sha256sum -- * > "$work/$1/sums"
+  )
+}
+build one 022 UTC
+build two 077 Pacific/Kiritimati
+builds="one two"
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$work"
+  mkdir "$work/three"
+  chown nobody: "$work/three"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/three" \
+    bash -c "$(declare -f build); set -euo pipefail; root='$root' work='$work' build three 022 UTC"
+  builds="one two three"
+fi
+cat "$work/one/sums"
+for other in $builds; do
+  diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
 done
-cat "$work/one.sums"
-if ! diff "$work/one.sums" "$work/two.sums"; then echo "FAIL: the two builds differ"; exit 1; fi
-[ "$(wc -l < "$work/one.sums")" = 8 ] || { echo "FAIL: expected 8 artefacts"; exit 1; }
+[ "$(wc -l < "$work/one/sums")" = 8 ] || fail "expected 8 artefacts"
+
+dist="$work/two/dist"
+modes="$( (dpkg-deb -c "$dist"/*.deb; tar -tvzf "$dist"/*.tar.gz) | awk '{print $1}';
+          unzip -Z "$dist"/*.zip | awk '/^[-d]/ {print $1}')"
+unexpected="$(sort -u <<<"$modes" | grep -vxE 'drwxr-xr-x|-rw-r--r--|-rwxr-xr-x' || true)"
+[ -z "$unexpected" ] || fail "modes under umask 077: $unexpected"
 echo "1 passed, 0 failed"

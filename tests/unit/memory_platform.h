@@ -177,16 +177,16 @@ struct RunResult {
 };
 
 inline const ToolSettings& settings(TranslationDirection d) {
-    static const ToolSettings ostrel = {VirtualToFile, "Ostrel", "0.1", "Test", "Nov  7 2026",
+    static const ToolSettings ostrel = {VirtualToFile, "Ostrel", "2.5", "Test", "Nov  7 2026",
                                         "16:30:02"};
-    static const ToolSettings marrick = {FileToVirtual, "Marrick", "0.1", "Test", "Nov  7 2026",
+    static const ToolSettings marrick = {FileToVirtual, "Marrick", "2.5", "Test", "Nov  7 2026",
                                          "16:30:02"};
     return d == VirtualToFile ? ostrel : marrick;
 }
 
 inline std::string banner(TranslationDirection d) {
     return std::string(d == VirtualToFile ? "Ostrel" : "Marrick") +
-           " v0.1\nBy Pellam.\nTest Build Date:Nov  7 2026 16:30:02 GMT+01:00\n\n";
+           " v2.5\nBy Pellam.\nTest Build Date:Nov  7 2026 16:30:02 GMT+01:00\n\n";
 }
 
 inline RunResult run_tool(TranslationDirection d, MemoryPlatform& platform,

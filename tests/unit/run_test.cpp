@@ -20,7 +20,7 @@ TEST(Banner, OpensEveryRunEvenWithoutArguments) {
     RunResult run = run_tool(VirtualToFile, platform, {});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.whole,
-              "Ostrel v0.1\nBy Pellam.\nTest Build Date:Nov  7 2026 16:30:02 GMT+01:00\n\n"
+              "Ostrel v2.5\nBy Pellam.\nTest Build Date:Nov  7 2026 16:30:02 GMT+01:00\n\n"
               "No filename specified.\n");
 }
 
@@ -29,7 +29,7 @@ TEST(Banner, NamesTheToolAndUsesThePlatformLineEnd) {
     platform.line_end = "\r\n";
     RunResult run = run_tool(FileToVirtual, platform, {});
     EXPECT_EQ(run.whole,
-              "Marrick v0.1\r\nBy Pellam.\r\nTest Build Date:Nov  7 2026 16:30:02 GMT+01:00\r\n"
+              "Marrick v2.5\r\nBy Pellam.\r\nTest Build Date:Nov  7 2026 16:30:02 GMT+01:00\r\n"
               "\r\nNo filename specified.\r\n");
 }
 

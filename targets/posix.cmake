@@ -1,3 +1,8 @@
+# The native tools: platform/posix.cpp, and the platform word is the operating
+# system's name, as CMake knows it ("Linux").
+set(PLATFORM_WORD ${CMAKE_SYSTEM_NAME})
+set(PLATFORM_SOURCES ${PROJECT_SOURCE_DIR}/platform/posix.cpp)
+
 # The native tools are linked statically against musl (Debian's musl-dev)
 # rather than glibc: glibc's start-up alone costs ten times what a whole
 # lookup costs with musl (bench/), and the program is some twenty KiB. Only
@@ -20,9 +25,11 @@ endforeach()
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE COMPILER_INCLUDE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
 
-# use_musl(<target>): builds the executable <target> against musl, static and
-# stripped, as it is installed.
-function(use_musl target)
+# platform_program(<target> <tool name> <description>): builds the program <target>
+# against musl, static and stripped, as it is installed, with 64-bit file
+# offsets.
+function(platform_program target tool_name description)
+  target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
   target_compile_options(${target} PRIVATE
     -nostdinc "SHELL:-isystem ${MUSL_INCLUDE_DIR}" "SHELL:-isystem ${COMPILER_INCLUDE_DIR}" -fno-pie)
   # Start files first, then the objects, then musl's C library, then crtn.o.

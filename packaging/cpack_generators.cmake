@@ -1,0 +1,19 @@
+# Read by cpack for each generator of CPACK_GENERATOR (packaging.cmake): the
+# components that make its package, and the package's name.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  # The native tools under /usr, with the Debian files.
+  set(CPACK_COMPONENTS_ALL tools debian)
+  set(CPACK_PACKAGE_FILE_NAME
+      "${CPACK_PACKAGE_NAME}_${CPACK_PACKAGE_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
+  set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+elseif(CPACK_GENERATOR STREQUAL "ZIP")
+  # The Windows and DOS programs at the top of the zip.
+  set(CPACK_COMPONENTS_ALL release)
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-win32-dos")
+elseif(CPACK_GENERATOR STREQUAL "TGZ")
+  # The native tools in one folder, named as the tar.gz.
+  set(CPACK_COMPONENTS_ALL linux)
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_LINUX_BUNDLE}")
+else()
+  message(FATAL_ERROR "no package is made with ${CPACK_GENERATOR}")
+endif()
