@@ -39,7 +39,8 @@ function(add_dos_image target file)
 endfunction()
 
 function(platform_program target tool_name description)
-  # Numbers a digit at a time: smaller than the table of digit pairs.
+  # The logic's compact build (translator/config.h): numbers a digit at a
+  # time and a small output block.
   target_compile_definitions(${target} PRIVATE TRANSLATOR_COMPACT)
   string(TOUPPER ${target} name)
   add_dos_image(${target} ${OUTPUT_ROOT}/dos/${name}.COM)
