@@ -87,15 +87,16 @@ bool output_is_console() {
 }
 
 // Filled in by the linker rather than built at run time: smaller code.
-PlatformServices services = {&dos, dos_open, dos_read, dos_seek, dos_drain, nullptr, "\r\n",
-                             false};
+PlatformServices services = {&dos, dos_open, dos_read, dos_seek, dos_drain, "\r\n", NoTerminal};
 
 }  // namespace
 
 // ---- The run ----
 
 int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
-    services.terminal = output_is_console();
+    // The console shows the code page's letters 0x80 to 0x9F and acts on no
+    // C1 control.
+    if (output_is_console()) services.terminal = CodePageTerminal;
     return translator_main(tool, services, argc, argv);
 }
 

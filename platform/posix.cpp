@@ -79,7 +79,7 @@ int32_t posix_drain(void*, const char* bytes, uint16_t size) {
 // ---- The run ----
 
 int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
-    const PlatformServices io = {&posix,      posix_open, posix_read, posix_seek,
-                                 posix_drain, nullptr,    "\n",       isatty(STDOUT_FILENO) == 1};
+    const PlatformServices io = {&posix,      posix_open, posix_read, posix_seek, posix_drain, "\n",
+                                 isatty(STDOUT_FILENO) == 1 ? Utf8Terminal : NoTerminal};
     return translator_main(tool, io, argc, argv);
 }

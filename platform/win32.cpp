@@ -1,7 +1,6 @@
 // Win32 services: the file through CreateFileW and ReadFile with a read-ahead
-// cache, the output through WriteFile, and on a console the file name through
-// WriteConsoleW. Arguments come from the C runtime's wide argv and reach the
-// logic in UTF-8.
+// cache, the output through WriteFile, or WriteConsoleW on a console.
+// Arguments come from the C runtime's wide argv and reach the logic in UTF-8.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -17,7 +16,7 @@ struct Win32 {
     HANDLE file_handle;
     BufferedFile file;
     HANDLE standard_output;
-    bool console;  // the standard output is a console
+    bool pipe;  // the standard output is a pipe
 };
 Win32 win32;
 
@@ -99,46 +98,48 @@ bool win32_seek(void* context, int32_t offset, SeekOrigin origin) {
 
 // ---- The output ----
 
-// A console takes at most this much in one write on every Windows: older
-// ones fail a write of much more than 32 KiB.
-const uint16_t console_piece = 16384;
-
 // A closed pipe (ERROR_NO_DATA, ERROR_BROKEN_PIPE), a full disk or any other
-// failure ends the writing.
+// failure ends the writing. A pipe left non-blocking (PIPE_NOWAIT) that is
+// full takes nothing and reports success: the drain then waits a moment,
+// asleep, and the logic tries again, as it does on POSIX.
 int32_t win32_drain(void* context, const char* bytes, uint16_t size) {
     Win32& w = self(context);
-    if (w.console && size > console_piece) size = console_piece;
     DWORD written = 0;
-    if (!WriteFile(w.standard_output, bytes, size, &written, nullptr) || written == 0) return -1;
-    // A console writes all it is given, but under code page 65001 Windows 7
-    // and older count the characters, not the bytes.
-    return w.console ? size : static_cast<int32_t>(written);
+    if (!WriteFile(w.standard_output, bytes, size, &written, nullptr)) return -1;
+    if (written != 0) return static_cast<int32_t>(written);
+    if (!w.pipe) return -1;
+    Sleep(1);
+    return 0;
 }
 
-// On the console the file name goes out through the wide API, so that a name
-// in any script shows as it is, whatever the console's code page. The text
-// comes in whole characters, each byte of it at most one UTF-16 unit.
+// The console takes all text through the wide API, so that names in any
+// script show as they are, whatever its code page: the bytes are UTF-8 (a
+// byte that starts no whole sequence stands for itself, wide.h), and the logic
+// never cuts a sequence between two drains. Each byte is at most one UTF-16
+// unit.
 wchar_t console_text[0xFFFF + 1];
 
-int32_t win32_drain_text(void* context, const char* text, uint16_t size) {
+// A console takes at most this many units (16 KiB) in one write on every
+// Windows: older ones fail a write of much more than 32 KiB.
+const DWORD console_piece = 8192;
+
+int32_t win32_drain_console(void* context, const char* bytes, uint16_t size) {
     Win32& w = self(context);
-    int32_t converted = get_wide(console_text, sizeof console_text / sizeof console_text[0], text,
+    int32_t converted = get_wide(console_text, sizeof console_text / sizeof console_text[0], bytes,
                                  size);
     DWORD units = converted > 0 ? static_cast<DWORD>(converted) : 0;
     for (const wchar_t* at = console_text; units > 0;) {
+        DWORD piece = units < console_piece ? units : console_piece;
+        if (piece < units && at[piece - 1] >= 0xD800 && at[piece - 1] < 0xDC00)
+            --piece;  // a surrogate pair stays in one write
         DWORD written = 0;
-        if (!WriteConsoleW(w.standard_output, at, units, &written, nullptr) || written == 0)
+        if (!WriteConsoleW(w.standard_output, at, piece, &written, nullptr) || written == 0)
             return -1;
-        if (written > units) written = units;
+        if (written > piece) written = piece;
         at += written;
         units -= written;
     }
     return size;
-}
-
-bool output_is_console(HANDLE output) {
-    DWORD mode;
-    return GetFileType(output) == FILE_TYPE_CHAR && GetConsoleMode(output, &mode) != 0;
 }
 
 }  // namespace
@@ -152,10 +153,16 @@ int platform_run(const ToolSettings& tool, int argc, const wchar_t* const* argv)
         into = put_utf8(into, argv[i]);
     }
     win32.standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
-    win32.console = output_is_console(win32.standard_output);
-    const PlatformServices io = {&win32,     win32_open,
-                                 win32_read, win32_seek,
-                                 win32_drain, win32.console ? win32_drain_text : nullptr,
-                                 "\r\n",     win32.console};
+    DWORD type = GetFileType(win32.standard_output);
+    DWORD mode;
+    bool console = type == FILE_TYPE_CHAR && GetConsoleMode(win32.standard_output, &mode) != 0;
+    win32.pipe = type == FILE_TYPE_PIPE;
+    const PlatformServices io = {&win32,
+                                 win32_open,
+                                 win32_read,
+                                 win32_seek,
+                                 console ? win32_drain_console : win32_drain,
+                                 "\r\n",
+                                 console ? Utf8Terminal : NoTerminal};
     return translator_main(tool, io, argc, arguments);
 }

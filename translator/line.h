@@ -78,14 +78,19 @@ inline char* line_hex(char* end, Address value) {
 char* line_decimal(char* end, Count value);
 
 // How text from the file or the command line reaches an interactive
-// terminal, so that it cannot drive the terminal:
+// terminal, so that it cannot drive the terminal nor disguise itself:
 // - a C0 control byte (below 0x20) and DEL show in caret notation: ESC as ^[,
 //   DEL as ^?;
-// - a C1 control shows each of its bytes as <XX> in uppercase hexadecimal:
-//   a byte 0x80 to 0x9F as <9B>, and U+0080 to U+009F in UTF-8 as <C2><9B>;
-// - every other byte, and every well-formed UTF-8 sequence of a printable
+// - on a terminal that reads UTF-8 (Utf8Terminal), a C1 control shows each of
+//   its bytes as <XX> in uppercase hexadecimal: a byte 0x80 to 0x9F as <9B>,
+//   and U+0080 to U+009F in UTF-8 as <C2><9B>; so does each byte of a
+//   bidirectional control, which would make the text read in another order
+//   than it is stored (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+//   U+2069);
+// - every other byte, and every well-formed UTF-8 sequence of any other
 //   character (whose bytes after the first may lie in 0x80 to 0x9F), goes out
-//   as it is.
+//   as it is. On a code-page terminal (CodePageTerminal: DOS) bytes 0x80 to
+//   0x9F are letters, and go out as they are too.
 
 // The length of the well-formed UTF-8 sequence (RFC 3629: no overlong forms,
 // no surrogates, nothing above U+10FFFF) at the start of at most left bytes of
@@ -105,10 +110,22 @@ inline uint16_t utf8_length(const uint8_t* text, uint16_t left) {
     return length;
 }
 
+// Whether the well-formed sequence of length bytes at text is a C1 control or
+// a bidirectional control.
+inline bool utf8_control(const uint8_t* text, uint16_t length) {
+    if (length == 2)  // U+0080 to U+009F; U+061C
+        return (text[0] == 0xC2 && text[1] <= 0x9F) || (text[0] == 0xD8 && text[1] == 0x9C);
+    if (length != 3 || text[0] != 0xE2) return false;
+    if (text[1] == 0x80)  // U+200E, U+200F; U+202A to U+202E
+        return text[2] == 0x8E || text[2] == 0x8F || (text[2] >= 0xAA && text[2] <= 0xAE);
+    return text[1] == 0x81 && text[2] >= 0xA6 && text[2] <= 0xA9;  // U+2066 to U+2069
+}
+
 // Appends the shown form of the byte or UTF-8 sequence at the start of text,
 // of which left bytes (at least 1) may be looked at; taken is set to how many
 // bytes it covered. At most 8 bytes are appended, 4 per byte taken.
-inline char* line_shown(char* end, const uint8_t* text, uint16_t left, uint16_t& taken) {
+inline char* line_shown(char* end, const uint8_t* text, uint16_t left, uint16_t& taken,
+                        Terminal terminal) {
     uint8_t byte = text[0];
     taken = 1;
     if (byte < 0x20 || byte == 0x7F) {
@@ -116,8 +133,12 @@ inline char* line_shown(char* end, const uint8_t* text, uint16_t left, uint16_t&
         *end++ = byte == 0x7F ? '?' : static_cast<char>(byte + 0x40);
         return end;
     }
-    uint16_t length = byte >= 0x80 ? utf8_length(text, left) : 0;
-    bool control = length == 0 ? byte >= 0x80 && byte <= 0x9F : byte == 0xC2 && text[1] <= 0x9F;
+    if (terminal == CodePageTerminal || byte < 0x80) {
+        *end++ = static_cast<char>(byte);
+        return end;
+    }
+    uint16_t length = utf8_length(text, left);
+    bool control = length == 0 ? byte <= 0x9F : utf8_control(text, length);
     if (length != 0) taken = length;
     for (uint16_t i = 0; i < taken; ++i) {
         if (!control) {
@@ -137,8 +158,8 @@ inline char* line_shown(char* end, const uint8_t* text, uint16_t left, uint16_t&
 // except on an interactive terminal, where controls are shown as line_shown
 // says. Only the name's own bytes are looked at: a C2 in its eighth byte is a
 // byte of its own, whatever the field after the name holds.
-inline char* line_name(char* end, const SectionHeader& section, bool terminal) {
-    if (!terminal) {  // all eight bytes are stored; the cursor moves by the name's length
+inline char* line_name(char* end, const SectionHeader& section, Terminal terminal) {
+    if (terminal == NoTerminal) {  // all eight bytes are stored; the cursor moves by the name's length
         uint64_t name;
         __builtin_memcpy(&name, section.Name, sizeof name);
         __builtin_memcpy(end, &name, sizeof name);
@@ -152,7 +173,8 @@ inline char* line_name(char* end, const SectionHeader& section, bool terminal) {
     uint16_t length = 0;
     while (length < sizeof section.Name && section.Name[length] != 0) ++length;
     for (uint16_t i = 0, taken; i < length; i = static_cast<uint16_t>(i + taken))
-        end = line_shown(end, section.Name + i, static_cast<uint16_t>(length - i), taken);
+        end = line_shown(end, section.Name + i, static_cast<uint16_t>(length - i), taken,
+                         terminal);
     return end;
 }
 

@@ -12,11 +12,11 @@ void output_start() {
 
 // The one write loop: what a drain did not take goes to it again, and the
 // first failure ends all output of the run.
-static char* send(const PlatformServices& io, DrainFunction drain, char* end) {
+char* output_send(const PlatformServices& io, char* end) {
     const char* bytes = output.text;
     uint16_t size = static_cast<uint16_t>(end - output.text);
     while (size > 0 && !output.failed) {
-        int32_t went = drain(io.context, bytes, size);
+        int32_t went = io.drain(io.context, bytes, size);
         if (went < 0) {
             output.failed = true;
         } else {
@@ -30,8 +30,6 @@ static char* send(const PlatformServices& io, DrainFunction drain, char* end) {
     output.used = 0;
     return output.text;
 }
-
-char* output_send(const PlatformServices& io, char* end) { return send(io, io.drain, end); }
 
 int output_finish(const PlatformServices& io, int status) {
     output_send(io, output.text + output.used);
@@ -53,26 +51,19 @@ void put_line_end(const PlatformServices& io) { put_text(io, io.line_end); }
 
 // On a terminal the text goes out shown as line_shown says; the block goes out
 // whenever it may not have room for one more character, so each character is
-// looked at and sent whole. Where the terminal takes text through drain_text,
-// what the block held before goes out as bytes first.
+// looked at and sent whole.
 void put_shown_text(const PlatformServices& io, const char* text) {
-    if (!io.terminal) return put_text(io, text);
-    DrainFunction drain = io.drain;
+    if (io.terminal == NoTerminal) return put_text(io, text);
     char* end = output.text + output.used;
-    if (io.drain_text != nullptr) {
-        end = output_send(io, end);
-        drain = io.drain_text;
-    }
     const uint8_t* at = reinterpret_cast<const uint8_t*>(text);
     while (*at != 0) {
-        if (end > output.text + sizeof output.text - 8) end = send(io, drain, end);
+        if (end > output.text + sizeof output.text - 8) end = output_send(io, end);
         uint16_t left = 0;
         while (left < 4 && at[left] != 0) ++left;  // the longest UTF-8 sequence
         uint16_t taken;
-        end = line_shown(end, at, left, taken);
+        end = line_shown(end, at, left, taken, io.terminal);
         at += taken;
     }
-    if (io.drain_text != nullptr) end = send(io, drain, end);
     line_keep(end);
 }
 

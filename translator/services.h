@@ -30,12 +30,15 @@ enum SeekOrigin { SeekFromStart, SeekFromCurrent };
 // The logic never reads more than this many bytes at a time: its header buffer.
 const uint16_t longest_read = 64;
 
-// Sends size bytes (at least 1) to the standard output and returns how many
-// went out: at least 1, or 0 when none did but the output can take more now
-// (the write was interrupted, or the platform waited for a full pipe to
-// drain), or -1 when the output has failed (a full disk, a closed pipe, any
-// error). A count larger than size is taken as size.
-typedef int32_t (*DrainFunction)(void* context, const char* bytes, uint16_t size);
+// What the standard output is, for the text that comes from outside (section
+// names, the file name): into a file or a pipe it goes out exactly as given;
+// on an interactive terminal its controls are shown escaped instead, by the
+// rule of the terminal's character set (translator/line.h).
+enum Terminal {
+    NoTerminal,
+    Utf8Terminal,      // reads UTF-8: C0, DEL, C1 and bidirectional controls escaped
+    CodePageTerminal,  // a DOS code page, whose bytes 0x80 to 0x9F are letters: C0 and DEL escaped
+};
 
 // The services a platform gives the logic. Every function gets context as its
 // first argument. File positions are signed 32-bit on every platform: a seek
@@ -50,19 +53,17 @@ struct PlatformServices {
     // many arrived. A failed read delivers 0.
     uint16_t (*read)(void* context, void* buffer, uint16_t count);
     bool (*seek)(void* context, int32_t offset, SeekOrigin origin);
-    // The output as bytes, exactly as given.
-    DrainFunction drain;
-    // The file name as shown on the interactive terminal, as text in UTF-8
-    // (always whole characters) rather than as bytes; null where drain serves
-    // for that. The Windows console takes it through its wide API, whatever
-    // its code page.
-    DrainFunction drain_text;
+    // Sends size bytes (at least 1) to the standard output and returns how
+    // many went out: at least 1, or 0 when none did but the output can take
+    // more now (the write was interrupted, or the platform waited for a full
+    // pipe to drain), or -1 when the output has failed (a full disk, a closed
+    // pipe, any error). A count larger than size is taken as size. On a
+    // terminal, a drain never cuts a UTF-8 sequence: the logic sends whole
+    // lines, and the file name in whole characters.
+    int32_t (*drain)(void* context, const char* bytes, uint16_t size);
     // The line end of the platform's text output ("\n" or "\r\n").
     const char* line_end;
-    // The standard output is an interactive terminal: control characters of
-    // section names and of the file name are shown escaped instead of being
-    // sent raw.
-    bool terminal;
+    Terminal terminal;
 };
 
 // The exit status of a run whose output could not be written completely (a

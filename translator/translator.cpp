@@ -57,7 +57,7 @@ static bool read_record(const PlatformServices& io, uint16_t size) {
 struct ListingStyle {
     Address SectionHeader::*start;
     Address SectionHeader::*length;
-    bool terminal;
+    Terminal terminal;
     char line_end[2];  // the second is NUL for a one-character line end
 };
 

@@ -5,7 +5,8 @@
 //            bit 0     direction: 0 Ostrel (VirtualToFile), 1 Marrick (FileToVirtual)
 //            bits 1-2  arguments: 0 none, 1 the file (list mode), 2 the file and an
 //                      address (lookup mode), 3 the same and one more argument
-//            bit 3     the standard output is a terminal
+//            bit 3     the standard output is a terminal: one that reads UTF-8, or
+//                      where the input's length over 7 is odd, a DOS code page
 //            bit 4     the line end is CR LF instead of LF
 //            bit 5     the file cannot be opened
 //            bit 6     sparse: the file bytes after the first 64 lie at the offset
@@ -153,10 +154,18 @@ uint32_t expected_address(const char* text) {
     return minus ? static_cast<uint32_t>(0x100000000u - value) : static_cast<uint32_t>(value);
 }
 
-// On a terminal: C0 controls and DEL in caret notation; C1 controls, a bare
-// byte 0x80 to 0x9F or U+0080 to U+009F in UTF-8, as <XX> per byte; the bytes
-// of every other well-formed UTF-8 sequence, and all other bytes, as they are.
-std::string shown_name(const std::string& raw) {
+// On a terminal: C0 controls and DEL in caret notation. On one that reads
+// UTF-8, C1 controls (a bare byte 0x80 to 0x9F, or U+0080 to U+009F in UTF-8)
+// and bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066
+// to U+2069) as <XX> per byte; the bytes of every other well-formed UTF-8
+// sequence, and all other bytes, as they are. On a code-page terminal every
+// other byte as it is.
+bool bidirectional(uint32_t code) {
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+std::string shown_name(const std::string& raw, bool code_page) {
     std::string shown;
     auto escaped = [&](uint8_t byte) {
         char text[8];
@@ -180,14 +189,19 @@ std::string shown_name(const std::string& raw) {
             uint8_t next = static_cast<uint8_t>(raw[i + k]);
             whole = next >= (k == 1 ? low : 0x80) && next <= (k == 1 ? high : 0xBF);
         }
+        uint32_t code = 0;
+        for (size_t k = 0; whole && k < length; ++k)
+            code = k == 0 ? byte & (0x7Fu >> length) : code << 6 | (static_cast<uint8_t>(raw[i + k]) & 0x3Fu);
         if (byte < 0x20 || byte == 0x7F) {
             shown += '^';
             shown += byte == 0x7F ? '?' : static_cast<char>(byte + 0x40);
             ++i;
-        } else if (whole && byte == 0xC2 && static_cast<uint8_t>(raw[i + 1]) < 0xA0) {
-            escaped(byte);
-            escaped(static_cast<uint8_t>(raw[i + 1]));
-            i += 2;
+        } else if (code_page) {
+            shown += static_cast<char>(byte);
+            ++i;
+        } else if (whole && ((code >= 0x80 && code <= 0x9F) || bidirectional(code))) {
+            for (size_t k = 0; k < length; ++k) escaped(static_cast<uint8_t>(raw[i + k]));
+            i += length;
         } else if (whole) {
             shown += raw.substr(i, length);
             i += length;
@@ -202,10 +216,10 @@ std::string shown_name(const std::string& raw) {
     return shown;
 }
 
-std::string expected_name(const FuzzFile& f, uint64_t header, bool terminal) {
+std::string expected_name(const FuzzFile& f, uint64_t header, Terminal terminal) {
     std::string name;
     for (uint64_t i = 0; i < 8 && f.at(header + i) != 0; ++i) name += static_cast<char>(f.at(header + i));
-    return terminal ? shown_name(name) : name;
+    return terminal != NoTerminal ? shown_name(name, terminal == CodePageTerminal) : name;
 }
 
 struct Expected {
@@ -216,7 +230,7 @@ struct Expected {
     bool name_holds_line_end;  // a printed name holds CR or LF
 };
 
-Expected expect(const FuzzFile& f, bool marrick, int arguments, bool opens, bool terminal,
+Expected expect(const FuzzFile& f, bool marrick, int arguments, bool opens, Terminal terminal,
                 const char* address_text, const std::string& eol) {
     Expected e = {0, "", 0, 0, false};
     auto end = [&](int status, const std::string& line) {
@@ -398,7 +412,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     const bool marrick = mode & 1;
     const int arguments = (mode >> 1) & 3;
-    const bool terminal = mode & 8;
+    const Terminal terminal = !(mode & 8)       ? NoTerminal
+                              : size / 7 % 2 == 0 ? Utf8Terminal
+                                                  : CodePageTerminal;
     const std::string eol = mode & 16 ? "\r\n" : "\n";
     const bool opens = !(mode & 32);
     const bool sparse = mode & 64;
@@ -436,8 +452,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ToolSettings tool = {marrick ? FileToVirtual : VirtualToFile,
                                marrick ? "Marrick" : "Ostrel", "2.5", "Fuzz", "Nov  7 2026",
                                "16:30:02"};
-    PlatformServices io = {&p, fuzz_open, fuzz_read, fuzz_seek, fuzz_drain, nullptr, eol.c_str(),
-                           terminal};
+    PlatformServices io = {&p, fuzz_open, fuzz_read, fuzz_seek, fuzz_drain, eol.c_str(), terminal};
     const char* argv[] = {"tool", file_name, address.c_str(), "extra", nullptr};
     int status = translator_main(tool, io, arguments + 1, argv);
 
@@ -454,7 +469,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Off a terminal a name goes out raw and may hold a line end itself; the
     // lines then cannot be told apart by their shape alone.
     if (!body.empty() && !e.name_holds_line_end)
-        check_shape(p, status, arguments >= 2, terminal, body, eol, e.lines);
+        check_shape(p, status, arguments >= 2, terminal != NoTerminal, body, eol, e.lines);
     if (status != e.status) fail(("status " + std::to_string(status) + ", expected " +
                                   std::to_string(e.status)).c_str(), p, e.lines);
     if (body != e.lines) fail("output differs from the expected run", p, e.lines);

@@ -144,7 +144,7 @@ TEST(Lookup, ResultNameUsesCaretsOnATerminal) {
     MemoryPlatform terminal;
     terminal.file = image.file();
     terminal.expected_name = "image.exe";
-    terminal.terminal = true;
+    terminal.terminal = Utf8Terminal;
     EXPECT_EQ(run_tool(VirtualToFile, terminal, {"image.exe", "1"}).output, "401 in ^[]0;x^G\n");
 }
 

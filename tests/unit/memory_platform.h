@@ -43,8 +43,7 @@ struct MemoryFile {
 struct MemoryPlatform {
     MemoryFile file;
     std::string expected_name;       // the name that opens; any other fails
-    bool terminal = false;
-    bool text_drain = false;         // gives drain_text, which marks its text with { }
+    Terminal terminal = NoTerminal;
     std::string line_end = "\n";
     bool stream = false;             // the file is a pipe: its bytes come in order only
     int64_t stream_piece = 0;        // bytes a stream delivers at most per fill; 0: as asked
@@ -59,11 +58,11 @@ struct MemoryPlatform {
     size_t fails_at = std::string::npos;  // a drain that would pass this many bytes fails
     bool reports_double = false;       // takes all and says it took twice as much
     int drains = 0, drains_after_failure = 0, largest_drain = 0;
+    std::vector<std::string> pieces;   // what each drain took
     bool drain_failed = false;
 
     PlatformServices services() {
-        return {this,  open, read, seek, drain, text_drain ? drain_text : nullptr,
-                line_end.c_str(), terminal};
+        return {this, open, read, seek, drain, line_end.c_str(), terminal};
     }
 
     static MemoryPlatform& self(void* context) { return *static_cast<MemoryPlatform*>(context); }
@@ -110,15 +109,11 @@ struct MemoryPlatform {
             return -1;
         }
         output += bytes.substr(0, size);
+        pieces.push_back(bytes.substr(0, size));
         return int32_t(reports_double ? 2 * size : size);
     }
     static int32_t drain(void* context, const char* bytes, uint16_t size) {
         return self(context).take(std::string(bytes, size));
-    }
-    static int32_t drain_text(void* context, const char* text, uint16_t size) {
-        MemoryPlatform& p = self(context);
-        p.output += "{" + std::string(text, size) + "}";
-        return size;
     }
 };
 

@@ -56,7 +56,7 @@ TEST(Output, LineHoldsTheLongestLineWithRoomToSpare) {
         end = line_text(end, " Size:");
         end = line_hex(end, 0x10000000);
         end = line_text(end, " ");
-        end = line_name(end, section, true);
+        end = line_name(end, section, Utf8Terminal);
         end = line_text(end, "\r\n");
         EXPECT_EQ(std::string(line.text, end),
                   fill == 0x1B ? "FFFFFFF0-FFFFFFFF Size:10000000 ^[^[^[^[^[^[^[^[\r\n"
@@ -71,7 +71,7 @@ TEST(Output, LineHoldsTheLongestLineWithRoomToSpare) {
             SectionHeader section = {};
             for (int i = 0; i < 8; ++i) section.Name[i] = uint8_t(i % 2 == 0 ? byte : next);
             Line line = {};
-            EXPECT_LE(line_name(line.text, section, true) - line.text, 32) << byte << " " << next;
+            EXPECT_LE(line_name(line.text, section, Utf8Terminal) - line.text, 32) << byte << " " << next;
         }
 }
 
@@ -88,17 +88,36 @@ std::string put_texts(MemoryPlatform& p) {
     PlatformServices io = p.services();
     output_start();
     std::string all;
-    for (size_t i = 0; i < 60; ++i) {
-        size_t length = i % 4 == 0   ? 30000 + i
-                        : i % 4 == 1 ? output_block_size - 1 + i % 3
-                        : i % 4 == 2 ? 1 + i * 37
-                                     : size_t{0xFFFF} + (i / 4 % 3) * 0x8000u;
+    for (size_t i = 0; i < 80; ++i) {
+        size_t length = i % 5 == 0   ? 30000 + i
+                        : i % 5 == 1 ? output_block_size - 1 + i % 3
+                        : i % 5 == 2 ? 1 + i * 37
+                        : i % 5 == 3 ? 3990 + i  // texts of about 4,000 bytes one after another
+                                     : size_t{0xFFFF} + (i / 5 % 3) * 0x8000u;
         std::string text = pattern(length, i);
         put_text(io, text.c_str());
         all += text;
     }
     EXPECT_EQ(output_finish(io, 0), p.drain_failed ? output_failed_status : 0);
     return all;
+}
+
+// Texts of about 4,000 bytes one after another, none of them long enough to
+// pass the block whole: each that passes the block's end is split across two
+// drains, and all come out whole and in order.
+TEST(Output, TextsOfAFewKibibytesInARowComeOutWholeAndInOrder) {
+    MemoryPlatform p;
+    PlatformServices io = p.services();
+    output_start();
+    std::string all;
+    for (size_t i = 0; i < 100; ++i) {
+        std::string text = pattern(3990 + i % 21, i);
+        put_text(io, text.c_str());
+        all += text;
+    }
+    EXPECT_EQ(output_finish(io, 0), 0);
+    EXPECT_TRUE(p.output == all) << p.output.size() << " of " << all.size();
+    EXPECT_GT(p.drains, int(all.size() / output_block_size) - 1);
 }
 
 TEST(Output, ShortDrainsAndWaitsLoseNothingAndRepeatNothing) {

@@ -230,7 +230,7 @@ TEST(Listing, ControlBytesOfNamesAreCaretsOnATerminalOnly) {
     MemoryPlatform terminal;
     terminal.file = image.file();
     terminal.expected_name = "image.exe";
-    terminal.terminal = true;
+    terminal.terminal = Utf8Terminal;
     EXPECT_EQ(run_tool(VirtualToFile, terminal, {"image.exe"}).output,
               "0 ^[[31m^?^A^_\n0 <80>\xfe.x\n");
 
@@ -241,45 +241,71 @@ TEST(Listing, ControlBytesOfNamesAreCaretsOnATerminalOnly) {
               "0 \x1b[31m\x7f\x01\x1f\n0 \x80\xfe.x\n");
 }
 
-// Names on a terminal, byte by byte: C0 controls and DEL in caret notation, C1
-// controls (bare bytes 0x80 to 0x9F, and U+0080 to U+009F in UTF-8) as <XX>
-// per byte, printable text and well-formed UTF-8 as stored.
+// Names on a terminal, byte by byte. On one that reads UTF-8: C0 controls and
+// DEL in caret notation, C1 controls (bare bytes 0x80 to 0x9F, and U+0080 to
+// U+009F in UTF-8) and bidirectional controls as <XX> per byte, printable text
+// and well-formed UTF-8 as stored. On a DOS code page, whose bytes 0x80 to
+// 0x9F are letters: C0 controls and DEL in caret notation, every other byte as
+// stored.
 TEST(Listing, NamesOnATerminal) {
     struct {
         std::string name;
-        std::string shown;
+        std::string shown;      // on a UTF-8 terminal
+        std::string code_page;  // on a code-page terminal
     } cases[] = {
-        {"a b", "a b"},                                  // a space is printable
-        {" \x1f!~\x7f", " ^_!~^?"},                      // the edges of the printable range
-        {"\xc2\x9b" "2J", "<C2><9B>2J"},                 // U+009B, CSI
-        {"\xc2\x80\xc2\x9f\xc2\xa0", "<C2><80><C2><9F>\xc2\xa0"},  // U+0080, U+009F; U+00A0 prints
-        {"\x9b" "2J", "<9B>2J"},                         // a bare CSI
-        {"\x80\x9f\xa0\xff", "<80><9F>\xa0\xff"},
-        {"\xe2\x82\xac\xe6\x97\xa5", "\xe2\x82\xac\xe6\x97\xa5"},  // the euro sign and a CJK letter
-        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},        // four bytes
-        {"\xe0\x80\x9b", "\xe0<80><9B>"},                // an overlong ESC is no character
-        {"\xc0\x9b\xc1\x9b", "\xc0<9B>\xc1<9B>"},         // nor are C0 and C1 leads
-        {"\xed\xa0\x80", "\xed\xa0<80>"},                // nor a surrogate
-        {"\xf4\x90\x80\x80", "\xf4<90><80><80>"},         // nor a code point above U+10FFFF
-        {"\xe2\x82", "\xe2<82>"},                        // a sequence cut by the name's end
-        {"\x9b\x9b\x9b\x9b\x9b\x9b\x9b\x9b", "<9B><9B><9B><9B><9B><9B><9B><9B>"},
-        {"abcdefg\xc2", "abcdefg\xc2"},                  // the next field is not part of the name
+        {"a b", "a b", "a b"},                           // a space is printable
+        {" \x1f!~\x7f", " ^_!~^?", " ^_!~^?"},           // the edges of the printable range
+        {"\xc2\x9b" "2J", "<C2><9B>2J", "\xc2\x9b" "2J"},    // U+009B, CSI
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "<C2><80><C2><9F>\xc2\xa0", "\xc2\x80\xc2\x9f\xc2\xa0"},
+        {"\x9b" "2J", "<9B>2J", "\x9b" "2J"},               // a bare CSI
+        {"\x80\x9f\xa0\xff", "<80><9F>\xa0\xff", "\x80\x9f\xa0\xff"},
+        {"M\x9aLLER", "M<9A>LLER", "M\x9aLLER"},          // CP437's capital U with diaeresis
+        {"\x1b\x9a\x7f", "^[<9A>^?", "^[\x9a^?"},
+        {"\xe2\x82\xac\xe6\x97\xa5", "\xe2\x82\xac\xe6\x97\xa5", "\xe2\x82\xac\xe6\x97\xa5"},  // euro, CJK
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // four bytes
+        {"\xe0\x80\x9b", "\xe0<80><9B>", "\xe0\x80\x9b"},  // an overlong ESC is no character
+        {"\xc0\x9b\xc1\x9b", "\xc0<9B>\xc1<9B>", "\xc0\x9b\xc1\x9b"},  // nor are C0 and C1 leads
+        {"\xed\xa0\x80", "\xed\xa0<80>", "\xed\xa0\x80"},  // nor a surrogate
+        {"\xed\x9f\xbf", "\xed\x9f\xbf", "\xed\x9f\xbf"},  // U+D7FF, just below them
+        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},  // U+10FFFF, the last
+        {"\xf4\x90\x80\x80", "\xf4<90><80><80>", "\xf4\x90\x80\x80"},  // above U+10FFFF
+        {"\xf5\x80\x80\x80", "\xf5<80><80><80>", "\xf5\x80\x80\x80"},  // F5 leads nothing
+        {"\xf0\x8f\xbf\xbf", "\xf0<8F>\xbf\xbf", "\xf0\x8f\xbf\xbf"},  // an overlong U+FFFF
+        {"\xe2\x82", "\xe2<82>", "\xe2\x82"},            // a sequence cut by the name's end
+        {"\x9b\x9b\x9b\x9b\x9b\x9b\x9b\x9b", "<9B><9B><9B><9B><9B><9B><9B><9B>",
+         "\x9b\x9b\x9b\x9b\x9b\x9b\x9b\x9b"},
+        {"abcdefg\xc2", "abcdefg\xc2", "abcdefg\xc2"},      // the next field is not part of the name
+        // The bidirectional controls, each byte shown, and their neighbours as stored.
+        {"a\xe2\x80\xaez", "a<E2><80><AE>z", "a\xe2\x80\xaez"},  // U+202E, right-to-left override
+        {"\xe2\x80\xaa\xe2\x80\xab", "<E2><80><AA><E2><80><AB>", "\xe2\x80\xaa\xe2\x80\xab"},
+        {"\xe2\x80\xac\xe2\x80\xad", "<E2><80><AC><E2><80><AD>", "\xe2\x80\xac\xe2\x80\xad"},
+        {"\xe2\x81\xa6\xe2\x81\xa9", "<E2><81><A6><E2><81><A9>", "\xe2\x81\xa6\xe2\x81\xa9"},
+        {"\xe2\x81\xa7\xe2\x81\xa8", "<E2><81><A7><E2><81><A8>", "\xe2\x81\xa7\xe2\x81\xa8"},
+        {"\xe2\x80\x8e\xe2\x80\x8f", "<E2><80><8E><E2><80><8F>", "\xe2\x80\x8e\xe2\x80\x8f"},
+        {"\xd8\x9c.exe", "<D8><9C>.exe", "\xd8\x9c.exe"},  // U+061C, Arabic letter mark
+        {"\xe2\x80\xa9\xe2\x80\xaf", "\xe2\x80\xa9\xe2\x80\xaf", "\xe2\x80\xa9\xe2\x80\xaf"},
+        {"\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x81\xa5\xe2\x81\xaa"},
+        {"\xe2\x80\x8d\xe2\x80\x90", "\xe2\x80\x8d\xe2\x80\x90", "\xe2\x80\x8d\xe2\x80\x90"},
+        {"\xd8\x9b\xd8\x9d", "\xd8\x9b\xd8\x9d", "\xd8\x9b\xd8\x9d"},
     };
     for (const auto& c : cases) {
         Image image;
         // VirtualSize 0x9B9B9B9B follows the name: a C2 in its eighth byte must
         // not be read as the start of U+009B.
         image.sections = {{c.name, 0x9B9B9B9Bu, 0, 0, 0}};
-        auto on_terminal = [&](std::vector<const char*> args) {
-            MemoryPlatform terminal;
-            terminal.file = image.file();
-            terminal.expected_name = "image.exe";
-            terminal.terminal = true;
-            args.insert(args.begin(), "image.exe");
-            return run_tool(VirtualToFile, terminal, args).output;
-        };
-        EXPECT_EQ(on_terminal({}), "0 " + c.shown + "\n") << c.shown;
-        EXPECT_EQ(on_terminal({"9B9B9B9A"}), "9B9B9B9A in " + c.shown + "\n") << c.shown;
+        for (Terminal kind : {Utf8Terminal, CodePageTerminal}) {
+            auto on_terminal = [&](std::vector<const char*> args) {
+                MemoryPlatform terminal;
+                terminal.file = image.file();
+                terminal.expected_name = "image.exe";
+                terminal.terminal = kind;
+                args.insert(args.begin(), "image.exe");
+                return run_tool(VirtualToFile, terminal, args).output;
+            };
+            const std::string& shown = kind == Utf8Terminal ? c.shown : c.code_page;
+            EXPECT_EQ(on_terminal({}), "0 " + shown + "\n") << shown;
+            EXPECT_EQ(on_terminal({"9B9B9B9A"}), "9B9B9B9A in " + shown + "\n") << shown;
+        }
         // Into a pipe or a file, the name goes out as stored.
         EXPECT_EQ(run_tool(VirtualToFile, image.file(), {}).output, "0 " + c.name + "\n");
     }
@@ -297,11 +323,13 @@ TEST(Open, FailureShowsControlsOfTheNameOnATerminalOnly) {
         {"a b\xc2\x9b" "2J\x9b\x7f.exe", "a b<C2><9B>2J<9B>^?.exe"},
         {"\xe6\x97\xa5\xe2\x82\xac.exe", "\xe6\x97\xa5\xe2\x82\xac.exe"},
         {"end\xc2", "end\xc2"},
+        {"invoice\xe2\x80\xaegpj.exe", "invoice<E2><80><AE>gpj.exe"},  // shows as invoiceexe.jpg
+        {"\xe2\x81\xa7x\xe2\x81\xa9\xe2\x80\x8f", "<E2><81><A7>x<E2><81><A9><E2><80><8F>"},
         {long_start + "\xc2\x9b" + long_start + "\x1b", long_start + "<C2><9B>" + long_start + "^["},
     };
     for (const auto& c : cases) {
         MemoryPlatform terminal;
-        terminal.terminal = true;
+        terminal.terminal = Utf8Terminal;
         RunResult run = run_tool(VirtualToFile, terminal, {c.name.c_str()});
         EXPECT_EQ(run.status, 3);
         EXPECT_EQ(run.output, "Can't open the file " + c.shown + ".\n") << c.shown.substr(0, 40);
@@ -311,30 +339,56 @@ TEST(Open, FailureShowsControlsOfTheNameOnATerminalOnly) {
     }
 }
 
-// A platform whose terminal takes text rather than bytes (the Windows console)
-// gets the file name, as shown, through drain_text, and nothing else.
-TEST(Open, TheNameGoesToATerminalThatTakesTextAsText) {
-    std::string long_name(200, 'x');
-    for (std::string name : {std::string("\xd0\xbd\xd0\xb5\xd1\x82.exe"), std::string("\x1b[2J.exe"),
-                             long_name}) {
-        MemoryPlatform console;
-        console.terminal = true;
-        console.text_drain = true;
-        RunResult run = run_tool(VirtualToFile, console, {name.c_str()});
-        EXPECT_EQ(run.status, 3);
-        std::string shown = name == "\x1b[2J.exe" ? "^[[2J.exe" : name;
-        std::string joined = run.output;
-        for (size_t at; (at = joined.find("}{")) != std::string::npos;) joined.erase(at, 2);
-        EXPECT_EQ(joined, "Can't open the file {" + shown + "}.\n");
-    }
-    Image image;
-    image.sections = {{"a\x1b", 0x10, 0x1000, 0x10, 0x400}};
+// On a DOS console the code page's letters 0x80 to 0x9F of a file name show
+// as they are; its controls do not.
+TEST(Open, TheNameOnACodePageTerminal) {
     MemoryPlatform console;
-    console.file = image.file();
-    console.expected_name = "image.exe";
-    console.terminal = true;
-    console.text_drain = true;
-    EXPECT_EQ(run_tool(VirtualToFile, console, {"image.exe"}).output, "400-40F Size:10 a^[\n");
+    console.terminal = CodePageTerminal;
+    RunResult run = run_tool(VirtualToFile, console, {"M\x9aLLER\x1b\x85.EXE"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, "Can't open the file M\x9aLLER^[\x85.EXE.\n");
+}
+
+// The byte of a drain's end that cuts a UTF-8 sequence, or npos: a terminal
+// that takes text (the Windows console) must get whole characters.
+size_t cut_sequence(const std::string& piece) {
+    for (size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
+        uint8_t byte = static_cast<uint8_t>(piece[piece.size() - back]);
+        if (byte < 0x80) return std::string::npos;
+        if (byte >= 0xC0) {
+            size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            return length > back ? piece.size() - back : std::string::npos;
+        }
+    }
+    return std::string::npos;
+}
+
+// On a terminal every drain ends between characters: the file name goes out
+// in whole characters and the listing in whole lines, wherever the output
+// block fills.
+TEST(Output, OnATerminalNoDrainCutsACharacter) {
+    Image image;
+    for (int i = 0; i < 3000; ++i)
+        image.sections.push_back({"\xe6\x97\xa5\xe2\x82\xac", 0x10, 0x1000, 0x10, 0x400});
+    for (size_t lead : {0, 1, 2, 3}) {
+        std::string name(lead, 'x');
+        while (name.size() < 70000) name += "\xf0\x9d\x94\x98\xe6\x96\x87\xd0\xb6";
+        MemoryPlatform console;
+        console.terminal = Utf8Terminal;
+        console.drain_most = 0xFFFF;
+        EXPECT_EQ(run_tool(VirtualToFile, console, {name.c_str()}).output,
+                  "Can't open the file " + name + ".\n");
+        MemoryPlatform listing;
+        listing.terminal = Utf8Terminal;
+        listing.file = image.file();
+        listing.expected_name = "image.exe";
+        EXPECT_EQ(run_tool(VirtualToFile, listing, {"image.exe"}).status, 0);
+        for (auto* p : {&console, &listing}) {
+            EXPECT_GT(p->pieces.size(), 2u);
+            for (const std::string& piece : p->pieces)
+                EXPECT_EQ(cut_sequence(piece), std::string::npos) << lead << " " << piece.size();
+        }
+    }
 }
 
 TEST(Listing, NoSectionsListsNothing) {
@@ -409,7 +463,7 @@ TEST(Listing, LongListingGoesOutWholeAndInOrder) {
         MemoryPlatform platform;
         platform.file = image.file();
         platform.expected_name = "image.exe";
-        platform.terminal = on_terminal;
+        platform.terminal = on_terminal ? Utf8Terminal : NoTerminal;
         platform.line_end = "\r\n";
         RunResult run = run_tool(VirtualToFile, platform, {"image.exe"});
         EXPECT_EQ(run.status, 10);
