@@ -31,7 +31,8 @@ A case runs one tool with some arguments and says what comes back:
                  run ends by that signal)
             where the output fails, the output is not checked, and a status 0
             becomes 11 (expected_status)
-              native-nonblocking-pipe  a non-blocking pipe of one page
+              native-nonblocking-pipe, win32-nonblocking-pipe  a non-blocking pipe of
+                 one page (on Windows PIPE_NOWAIT, and left full for a second)
               native-pinned  the build with a pinned date
               native-read-only  a 0444 file, as an unprivileged user
               native-strace  under strace: the image is opened once, read-only

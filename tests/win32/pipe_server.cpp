@@ -1,19 +1,81 @@
-// A test tool for the Windows programs: serves an image through a Windows
-// named pipe to a program that opens the pipe by its name.
+// A test tool for the Windows programs, with Windows pipes. It ends with
+// PROGRAM's exit status (100 and up for a failure of its own).
 //
 //   pipe_server IMAGE PROGRAM [ARGUMENTS...]
 //
-// creates \\.\pipe\ostrel-test-<process id>, starts PROGRAM with the pipe's
-// name as its first argument and ARGUMENTS after it, writes IMAGE into the
-// pipe in pieces of 1000 bytes, and ends with PROGRAM's exit status (100 and
-// up for a failure of its own).
+// serves an image through a named pipe: it creates
+// \\.\pipe\ostrel-test-<process id>, starts PROGRAM with the pipe's name as
+// its first argument and ARGUMENTS after it, and writes IMAGE into the pipe in
+// pieces of 1000 bytes.
+//
+//   pipe_server --nowait-output PROGRAM [ARGUMENTS...]
+//
+// starts PROGRAM with its standard output a pipe of 4096 bytes left
+// non-blocking (PIPE_NOWAIT), which takes nothing while it is full; reads
+// nothing for a second, so that the pipe fills, then passes all that comes
+// through it to its own standard output.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
+namespace {
+
+bool start(const std::string& command, HANDLE output, PROCESS_INFORMATION& process) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::string line = command;
+    return CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                          &startup, &process) != 0;
+}
+
+int status_of(const PROCESS_INFORMATION& process) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 105;
+    GetExitCodeProcess(process.hProcess, &status);
+    return static_cast<int>(status);
+}
+
+std::string command_line(int first, int argc, char** argv, const char* extra) {
+    std::string command = std::string("\"") + argv[first] + "\"";
+    if (extra != nullptr) command += std::string(" ") + extra;
+    for (int i = first + 1; i < argc; ++i) command += std::string(" ") + argv[i];
+    return command;
+}
+
+int nowait_output(int argc, char** argv) {
+    char name[64];
+    std::snprintf(name, sizeof name, "\\\\.\\pipe\\ostrel-nowait-%lu", GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(name, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                     4096, 4096, 0, nullptr);
+    if (server == INVALID_HANDLE_VALUE) return 101;
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE client = CreateFileA(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                0, &inherited, OPEN_EXISTING, 0, nullptr);
+    if (client == INVALID_HANDLE_VALUE) return 102;
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    if (!SetNamedPipeHandleState(client, &mode, nullptr, nullptr)) return 106;
+    PROCESS_INFORMATION process;
+    if (!start(command_line(2, argc, argv, nullptr), client, process)) return 103;
+    CloseHandle(client);
+    Sleep(1000);
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    char buffer[4096];
+    DWORD got, written;
+    while (ReadFile(server, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        WriteFile(output, buffer, got, &written, nullptr);
+    return status_of(process);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 3) return 100;
+    if (std::string(argv[1]) == "--nowait-output") return nowait_output(argc, argv);
     char name[64];
     std::snprintf(name, sizeof name, "\\\\.\\pipe\\ostrel-test-%lu", GetCurrentProcessId());
     HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
@@ -22,17 +84,8 @@ int main(int argc, char** argv) {
     std::FILE* image = std::fopen(argv[1], "rb");
     if (image == nullptr) return 102;
 
-    std::string command = std::string("\"") + argv[2] + "\" " + name;
-    for (int i = 3; i < argc; ++i) command += std::string(" ") + argv[i];
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!start(command_line(2, argc, argv, name), GetStdHandle(STD_OUTPUT_HANDLE), process))
         return 103;
     if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return 104;
     char buffer[1000];
@@ -44,8 +97,5 @@ int main(int argc, char** argv) {
     }
     FlushFileBuffers(pipe);  // until the reader has taken all, or has gone
     CloseHandle(pipe);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 105;
-    GetExitCodeProcess(process.hProcess, &status);
-    return static_cast<int>(status);
+    return status_of(process);
 }

@@ -57,6 +57,13 @@ class Win32(ways.Host):
         # process's descriptor of it.
         return windows_path("/proc/%d/fd/%d" % (os.getpid(), reader)), subprocess.DEVNULL
 
+    def way_nonblocking_pipe(self, case, args):
+        """Output into a pipe of one page left non-blocking (PIPE_NOWAIT) and
+        not read for a second: a full pipe takes nothing, and the program
+        must wait for it rather than give up."""
+        argv = [wine32.WINE, self.pipe_server, "--nowait-output", self.tools[case["tool"]]] + args
+        return [(None, self.spawn(argv))]
+
     def more_streams(self, case, args, data):
         if not self.pipe_server:
             return []
