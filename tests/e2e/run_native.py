@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from harness import check, images, table, ways
 
@@ -41,14 +42,16 @@ class Native(ways.Host):
         return [(None, self.spawn([self.pinned] + args))]
 
     def way_nonblocking_pipe(self, case, args):
-        """A non-blocking pipe of one page, read a page at a time: output
-        that fills it again and again must arrive whole."""
+        """A non-blocking pipe of one page, left full for a second and then
+        read a page at a time: output that fills it again and again must
+        arrive whole, and the program waits for it asleep, not spinning."""
         reader, writer = os.pipe()
         fcntl.fcntl(writer, fcntl.F_SETPIPE_SZ, 4096)
         fcntl.fcntl(writer, fcntl.F_SETFL, fcntl.fcntl(writer, fcntl.F_GETFL) | os.O_NONBLOCK)
         process = subprocess.Popen(self.command(case["tool"], args), cwd=self.folder,
                                    stdin=subprocess.DEVNULL, stdout=writer, stderr=subprocess.PIPE)
         os.close(writer)
+        time.sleep(1)
         output = b""
         while True:
             chunk = os.read(reader, 4096)
@@ -57,7 +60,15 @@ class Native(ways.Host):
             output += chunk
         os.close(reader)
         errors = process.stderr.read()
-        return [(None, check.Result(process.wait(timeout=self.timeout), output, errors))]
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        problems = []
+        # A second of waiting that spins would take about a second of CPU;
+        # asleep it takes next to none.
+        cpu = usage.ru_utime + usage.ru_stime
+        if cpu > 0.25:
+            problems.append("%.2f s of CPU while the pipe was full" % cpu)
+        return [(None, check.Result(process.returncode, output, errors, problems=problems))]
 
     def way_read_only(self, case, args):
         """The image as a 0444 file in a folder anyone can enter, named by its
