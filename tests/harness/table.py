@@ -34,7 +34,8 @@ A case runs one tool with some arguments and says what comes back:
               native-nonblocking-pipe  a non-blocking pipe of one page
               native-pinned  the build with a pinned date
               native-read-only  a 0444 file, as an unprivileged user
-              native-strace  under strace: the image is opened once, read-only
+              native-strace  under strace: the image is opened once, read-only,
+                 and read with positioned reads only
               win32-file  output into a file
 %FOLDER% in args and stdout stands for the image folder as the program names it.
 """
