@@ -27,6 +27,7 @@ A case runs one tool with some arguments and says what comes back:
               native-stream, win32-stream  the image through a pipe and a FIFO (and a
                  process substitution natively, a named pipe on Windows)
               native-full-disk, win32-full-disk, dos-full-disk  output into a full disk
+              dos-device  output into a character device that is not the console (COM1)
               native-closed-pipe, win32-closed-pipe  output into a closed pipe (SIGPIPE
                  ignored), native-closed-pipe-sigpipe (SIGPIPE as it comes: the
                  run ends by that signal)
