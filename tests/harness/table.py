@@ -19,8 +19,8 @@ A case runs one tool with some arguments and says what comes back:
   piece     the size of the pieces an image is fed in through a pipe or FIFO
   utf8      the strings are text, and the bytes are their UTF-8 (names of any
             script on Windows); otherwise each character stands for a byte 0-255
-  name_bytes  %NAME% in args and stdout stands for a file name this long, whose
-            text never repeats (long_name)
+  name_bytes  %NAME% in args and stdout stands for a file name this long that
+            counts on, each number once (long_name)
   on        where it runs (default: native, dos, win32), each a platform alone
             (run plainly, output into a pipe) or a platform and a way:
               native-terminal, win32-console, dos-console  on a terminal or console
