@@ -49,6 +49,7 @@ inline bool buffered_fill(BufferedFile& file, FillFunction fill, void* context) 
     if (!file.seekable && file.cached == static_cast<int64_t>(sizeof file.cache)) {
         file.cached_at = ended_at;
         file.cached = 0;
+        file.inside = target - ended_at;  // the position stays, also if the fill fails
     }
     int64_t position = file.seekable ? target : ended_at;
     int64_t room = static_cast<int64_t>(sizeof file.cache) - (file.seekable ? 0 : file.cached);

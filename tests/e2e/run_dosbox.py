@@ -14,17 +14,24 @@ instead (quotes, the full 126-byte tail, a DOS path in capitals). A case "on
 the console" writes to the screen, which SCREEN.COM then copies into a file:
 the rows after the banner must show the lines, each from the first column. A
 case "into a full disk" writes into a small floppy image that cannot hold its
-output.
+output. A case "into a device" writes to COM1, a character device that is not
+the console: DOSBox's null modem sends what it takes to a TCP port on which the
+runner listens. Each such run is followed by a line that marks its end and a
+line of padding that pushes the mark out of the serial port's FIFO (DOSBox may
+end before the last bytes it holds go out, and the padding is not checked).
 
 Not tested here: the message for too little memory. DOSBox starts every .COM
 program with its stack at FFFEh, whatever memory it has left.
 """
 import argparse
 import os
+import re
 import shutil
+import socket
 import struct
 import subprocess
 import sys
+import threading
 
 from harness import check, images, table
 
@@ -35,6 +42,9 @@ PROGRAMS = {"ostrel": "OSTREL.COM", "marrick": "MARRICK.COM"}
 STATUS_FILE = "STATUS.TXT"
 FLOPPY = "floppy.img"
 LAST_STATUS = 11  # the highest status a program gives
+DEVICE = "COM1"
+DEVICE_END = "--- end of run %03d ---"
+DEVICE_PADDING = "-" * 60
 
 
 def dos_tail(case):
@@ -91,6 +101,8 @@ def batch_lines(runs):
             lines += ["cls", program]
         elif way == "full-disk":
             lines += ["if exist A:\\OUT.TXT del A:\\OUT.TXT", program + ">A:\\OUT.TXT"]
+        elif way == "device":
+            lines.append(program + ">" + DEVICE)
         else:
             lines.append(program + ">O%03d.TXT" % number)
         # Each line is true for one status alone, so it does not matter whether
@@ -103,8 +115,54 @@ def batch_lines(runs):
                      % (LAST_STATUS + 1, number, LAST_STATUS + 1, STATUS_FILE))
         if way == "console":
             lines += ["SCREEN.COM", "ren SCREEN.DAT S%03d.DAT" % number]
+        if way == "device":
+            lines += ["echo %s>%s" % (text, DEVICE) for text in (DEVICE_END % number, DEVICE_PADDING)]
     lines.append("exit")
     return lines
+
+
+class DeviceListener:
+    """The far end of DOSBox's null modem on COM1: a TCP port of this machine
+    that takes one connection and keeps all it receives."""
+
+    def __init__(self, timeout):
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(1)
+        self.server.settimeout(timeout)
+        self.port = self.server.getsockname()[1]
+        self.received = b""
+        self.problem = None
+        self.thread = threading.Thread(target=self.receive)
+        self.thread.start()
+
+    def receive(self):
+        try:
+            connection, _ = self.server.accept()
+            with connection:
+                while True:
+                    chunk = connection.recv(65536)
+                    if not chunk:
+                        break
+                    self.received += chunk
+        except OSError as error:
+            self.problem = "DOSBox's null modem on %s: %s" % (DEVICE, error)
+        finally:
+            self.server.close()
+
+    def settings(self):
+        """DOSBox settings that connect COM1 to the port, as a file's text."""
+        return "[serial]\nserial1=nullmodem server:127.0.0.1 port:%d transparent:1\n" % self.port
+
+    def outputs(self):
+        """What each run sent to the device: run number -> bytes."""
+        self.thread.join()
+        found = {}
+        start = 0  # where the run after the last mark began
+        for mark in re.finditer(rb"--- end of run (\d{3}) ---\r\n", self.received):
+            found[int(mark.group(1))] = self.received[start:mark.start()]
+            start = mark.end() + len(DEVICE_PADDING) + 2  # the padding and its line end
+        return found
 
 
 def find_file(folder, name):
@@ -137,12 +195,12 @@ def screen_text(path):
     return b"".join(row + b"\r\n" for row in rows)
 
 
-def result(folder, number, way, statuses):
+def result(folder, number, way, statuses, device_outputs):
     """What run number handed back."""
     found = statuses.get(number, [])
     if way == "console":
         output_path = find_file(folder, "S%03d.DAT" % number)
-    elif way == "full-disk":
+    elif way in ("full-disk", "device"):
         output_path = os.devnull
     else:
         output_path = find_file(folder, "O%03d.TXT" % number)
@@ -153,6 +211,10 @@ def result(folder, number, way, statuses):
         return check.Result(None, problems=["status %s" % found[0]])
     if way == "full-disk":
         return check.Result(int(found[0]), None)
+    if way == "device":
+        if number not in device_outputs:
+            return check.Result(None, problems=["nothing arrived from %s" % DEVICE])
+        return check.Result(int(found[0]), device_outputs[number])
     if way == "console":
         return check.Result(int(found[0]), screen_text(output_path))
     with open(output_path, "rb") as f:
@@ -194,11 +256,19 @@ def main():
 
     environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                        HOME=options.work)
-    command = [options.dosbox, "-conf", os.path.join(HERE, "dosbox.conf"),
-               "-c", 'mount c "%s"' % os.path.abspath(options.work),
-               "-c", 'imgmount a "%s" -t floppy' % os.path.abspath(os.path.join(options.work, FLOPPY)),
-               "-c", "c:",
-               "-c", "RUN.BAT", "-exit"]
+    settings = ["-conf", os.path.join(HERE, "dosbox.conf")]
+    listener = None
+    if any(way == "device" for _, way, _ in runs):
+        listener = DeviceListener(options.timeout)
+        serial = os.path.join(options.work, "serial.conf")
+        with open(serial, "w") as f:
+            f.write(listener.settings())
+        settings += ["-conf", serial]  # over dosbox.conf
+    command = [options.dosbox] + settings + [
+        "-c", 'mount c "%s"' % os.path.abspath(options.work),
+        "-c", 'imgmount a "%s" -t floppy' % os.path.abspath(os.path.join(options.work, FLOPPY)),
+        "-c", "c:",
+        "-c", "RUN.BAT", "-exit"]
     try:
         done = subprocess.run(command, env=environment, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -210,7 +280,10 @@ def main():
               % options.timeout)
 
     statuses = read_statuses(options.work)
-    check.check_all([(case, way, way, result(options.work, number, way, statuses))
+    device_outputs = listener.outputs() if listener else {}
+    if listener and listener.problem:
+        tally.report("device", [listener.problem])
+    check.check_all([(case, way, way, result(options.work, number, way, statuses, device_outputs))
                      for number, (case, way, _) in enumerate(runs, 1)], "DOS", tally)
     for name, reason in skipped:
         print("skip %s: %s" % (name, reason))

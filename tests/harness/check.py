@@ -114,11 +114,14 @@ WRITING_BY_DESCRIPTOR = {"write", "pwrite64", "writev", "pwritev", "pwritev2", "
 WRITING_BY_NAME = {"truncate", "chmod", "fchmodat", "chown", "fchownat", "lchown", "utimensat",
                    "utime", "utimes", "futimesat", "unlink", "unlinkat", "rename", "renameat",
                    "renameat2", "link", "linkat", "creat", "setxattr", "lsetxattr"}
+# System calls that read a stream, from where the last read ended.
+STREAM_READS = ("read", "readv")
 
 
 def trace_problems(log, case):
-    """From strace's log of a run: the image is opened once, read-only, read,
-    and nothing writes to it, maps it or changes it by its name."""
+    """From strace's log of a run: the image is opened once, read-only, read
+    with positioned reads only, and nothing writes to it, maps it or changes it
+    by its name."""
     name = case["args"][0]
     calls = [re.match(r"(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(-?\w+)", line) for line in log.splitlines()]
     problems = []
@@ -142,9 +145,15 @@ def trace_problems(log, case):
             problems.append("the image is mapped")
         if call in WRITING_BY_NAME and name in arguments:
             problems.append("%s on the image" % call)
-    if not calls or not any(c and c.group(1) in ("read", "pread64") and
-                            c.group(2).split(",")[0] in descriptors for c in calls):
-        problems.append("the trace shows no read of the image")
+    # A regular file is read at positions (pread), never as a stream (read),
+    # which could not seek back.
+    reads = [c.group(1) for c in calls
+             if c and c.group(1) in STREAM_READS + ("pread64",)
+             and c.group(2).split(",")[0] in descriptors]
+    if "pread64" not in reads:
+        problems.append("the trace shows no positioned read of the image")
+    for call in sorted(set(reads) - {"pread64"}):
+        problems.append("%s on the image, as on a stream" % call)
     return problems
 
 

@@ -19,13 +19,15 @@ A case runs one tool with some arguments and says what comes back:
   piece     the size of the pieces an image is fed in through a pipe or FIFO
   utf8      the strings are text, and the bytes are their UTF-8 (names of any
             script on Windows); otherwise each character stands for a byte 0-255
-  name_bytes  %NAME% in args and stdout stands for a file name this long
+  name_bytes  %NAME% in args and stdout stands for a file name this long that
+            counts on, each number once (long_name)
   on        where it runs (default: native, dos, win32), each a platform alone
             (run plainly, output into a pipe) or a platform and a way:
               native-terminal, win32-console, dos-console  on a terminal or console
               native-stream, win32-stream  the image through a pipe and a FIFO (and a
                  process substitution natively, a named pipe on Windows)
               native-full-disk, win32-full-disk, dos-full-disk  output into a full disk
+              dos-device  output into a character device that is not the console (COM1)
               native-closed-pipe, win32-closed-pipe  output into a closed pipe (SIGPIPE
                  ignored), native-closed-pipe-sigpipe (SIGPIPE as it comes: the
                  run ends by that signal)
@@ -35,7 +37,8 @@ A case runs one tool with some arguments and says what comes back:
                  one page (on Windows PIPE_NOWAIT, and left full for a second)
               native-pinned  the build with a pinned date
               native-read-only  a 0444 file, as an unprivileged user
-              native-strace  under strace: the image is opened once, read-only
+              native-strace  under strace: the image is opened once, read-only,
+                 and read with positioned reads only
               win32-file  output into a file
 %FOLDER% in args and stdout stands for the image folder as the program names it.
 """
@@ -89,10 +92,23 @@ def select(table, part, platform):
     return runs
 
 
+def long_name(length):
+    """A file name of length bytes that counts on ("0.1.2.3." and so on), cut
+    to length: each number comes once and in order, so that a piece of it
+    lost, sent twice or out of order shows."""
+    numbers = []
+    total = number = 0
+    while total < length:
+        numbers.append("%d." % number)
+        total += len(numbers[-1])
+        number += 1
+    return "".join(numbers)[:length]
+
+
 def substitute(case, text, folder_name):
     text = text.replace("%FOLDER%", folder_name)
     if "name_bytes" in case:
-        text = text.replace("%NAME%", "n" * (case["name_bytes"] - 1) + "e")
+        text = text.replace("%NAME%", long_name(case["name_bytes"]))
     return text
 
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/read_ahead.h"
 
@@ -12,9 +13,11 @@ namespace {
 
 std::string contents;  // the file the fill below reads
 int fills = 0;
+std::vector<int64_t> asked;  // the size each fill asked for, in order
 
 int64_t fill_from_contents(void*, int64_t position, char* buffer, int64_t size) {
     ++fills;
+    asked.push_back(size);
     if (position >= static_cast<int64_t>(contents.size())) return 0;
     int64_t got = std::min<int64_t>(size, static_cast<int64_t>(contents.size()) - position);
     std::memcpy(buffer, contents.data() + position, static_cast<size_t>(got));
@@ -34,6 +37,7 @@ void open_contents(const std::string& bytes) {
     file = BufferedFile();
     file.seekable = true;
     fills = 0;
+    asked.clear();
 }
 
 // Every record length up to the largest header, at every alignment, from the
@@ -113,6 +117,83 @@ TEST(BufferedRead, StreamsSeekForwardByReadingAndBackWithinTheReadAhead) {
     EXPECT_EQ(read_at(-1, SeekFromStart), "seek failed");
     EXPECT_EQ(read_at(0x7FFFFFFF, SeekFromStart), "");  // past the end: the read comes up short
     EXPECT_EQ(read_at(1, SeekFromCurrent), "seek failed");  // beyond 0x7FFFFFFF
+}
+
+// A seek back to before what the cache holds, on a file that can seek: the
+// bytes are read again from there, from the start and from the position.
+TEST(BufferedRead, AFileIsReadAgainBeforeWhatTheCacheHolds) {
+    open_contents(pattern(300000));
+    struct Step {
+        int32_t offset;
+        SeekOrigin origin;
+        int64_t at;  // the position the read starts at
+    };
+    const Step steps[] = {{100000, SeekFromStart, 100000}, {10, SeekFromStart, 10},
+                          {100000, SeekFromStart, 100000}, {-99990, SeekFromCurrent, 50}};
+    for (const Step& step : steps) {
+        char record[40];
+        ASSERT_TRUE(buffered_seek(file, step.offset, step.origin)) << step.at;
+        ASSERT_EQ(buffered_read(file, fill_from_contents, nullptr, record, sizeof record),
+                  sizeof record) << step.at;
+        EXPECT_EQ(std::string(record, sizeof record), contents.substr(step.at, sizeof record))
+            << step.at;
+        EXPECT_EQ(buffered_position(file), step.at + 40);
+    }
+}
+
+// Fills grow only while each carries on where the one before ended: after a
+// jump, forward or back, the next fill asks for a page again, and grows from
+// there.
+TEST(BufferedRead, AJumpStartsTheFillsOverAtAPage) {
+    open_contents(pattern(1000000));
+    static char big[0xFFFF];
+    auto read_at = [&](int32_t offset, uint16_t count) {
+        EXPECT_TRUE(buffered_seek(file, offset, SeekFromStart));
+        EXPECT_EQ(buffered_read(file, fill_from_contents, nullptr, big, count), count);
+        EXPECT_EQ(std::string(big, count), contents.substr(offset, count)) << offset;
+    };
+    const int64_t whole = sizeof file.cache;
+    read_at(0, 61441);  // fills of 1, 2, 4, 8 and 16 pages
+    EXPECT_EQ(asked, (std::vector<int64_t>{first_fill, 2 * first_fill, 4 * first_fill,
+                                           8 * first_fill, whole}));
+    read_at(61441, 0xFFFF);  // carries on: whole caches
+    EXPECT_EQ(asked.back(), whole);
+    asked.clear();
+    read_at(700000, 40);  // a jump forward
+    read_at(700040, 5000);  // on from there, across the end of that fill
+    read_at(20, 40);  // a jump back
+    EXPECT_EQ(asked, (std::vector<int64_t>{first_fill, 2 * first_fill, first_fill}));
+}
+
+// A read that comes up short at the end of the file, just as the cache is
+// full, leaves the position at the end, where the bytes stopped: on a file
+// (whose fills grew to the whole cache) and on a stream (whose cache is then
+// started over).
+TEST(BufferedRead, ThePositionStaysRightAfterAFailedReadOnAFullCache) {
+    struct Kind {
+        bool seekable;
+        size_t size;  // a file whose last bytes fill the cache
+    };
+    const Kind kinds[] = {{true, 4096 + 8192 + 16384 + 32768 + 65536}, {false, 2 * 65536}};
+    for (const Kind& kind : kinds) {
+        open_contents(pattern(kind.size));
+        file.seekable = kind.seekable;
+        streamed = 0;
+        FillFunction fill = kind.seekable ? fill_from_contents : stream_from_contents;
+        char record[40];
+        int64_t cached_before;
+        uint16_t got;
+        do {
+            cached_before = file.cached;
+            got = buffered_read(file, fill, nullptr, record, sizeof record);
+        } while (got == sizeof record);
+        EXPECT_EQ(cached_before, static_cast<int64_t>(sizeof file.cache)) << kind.seekable;
+        EXPECT_EQ(got, kind.size % sizeof record) << kind.seekable;
+        EXPECT_EQ(std::string(record, got), contents.substr(kind.size - got)) << kind.seekable;
+        EXPECT_EQ(buffered_position(file), static_cast<int64_t>(kind.size)) << kind.seekable;
+        EXPECT_EQ(buffered_read(file, fill, nullptr, record, sizeof record), 0) << kind.seekable;
+        EXPECT_EQ(buffered_position(file), static_cast<int64_t>(kind.size)) << kind.seekable;
+    }
 }
 
 }  // namespace

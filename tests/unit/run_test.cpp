@@ -385,6 +385,7 @@ TEST(Output, OnATerminalNoDrainCutsACharacter) {
         EXPECT_EQ(run_tool(VirtualToFile, listing, {"image.exe"}).status, 0);
         for (auto* p : {&console, &listing}) {
             EXPECT_GT(p->pieces.size(), 2u);
+            EXPECT_LE(p->largest_drain, int(output_block_size));  // never past the block's end
             for (const std::string& piece : p->pieces)
                 EXPECT_EQ(cut_sequence(piece), std::string::npos) << lead << " " << piece.size();
         }
