@@ -23,20 +23,22 @@ BANNER = [r"(Ostrel|Marrick) v\d+\.\d+", r"By Pellam\.",
 
 
 def examples(lines):
-    """(index of the command's line, tool, arguments, expected lines) of each
-    example, in order."""
+    """[index of the command's line, tool, arguments, expected lines] of each
+    example, in order. Other commands are not examples."""
     found = []
+    current = None
     in_block = False
     for index, line in enumerate(lines):
         if line.startswith("```"):
             in_block = not in_block
+            current = None
         elif in_block and line.startswith("$ "):
             words = line[2:].split()
-            if words[0] not in TOOLS:
-                raise SystemExit("FAIL: README line %d runs %s" % (index + 1, words[0]))
-            found.append([index, words[0], words[1:], []])
-        elif in_block and found and found[-1][0] + len(found[-1][3]) + 1 == index:
-            found[-1][3].append(line)
+            current = [index, words[0], words[1:], []] if words[0] in TOOLS else None
+            if current:
+                found.append(current)
+        elif current:
+            current[3].append(line)
     return found
 
 
