@@ -68,11 +68,11 @@ def main(argv):
                              % (index + 1, " ".join(args[:1]), images))
         run = subprocess.run([os.path.join(os.path.abspath(tools), tool)] + args, cwd=images,
                              stdout=subprocess.PIPE, check=False)
-        printed = run.stdout.decode("utf-8").split("\n")
-        if printed[-1] == "":
-            printed.pop()
+        text = run.stdout.decode("utf-8")
+        whole = text.endswith("\n")  # the last line ends too
+        printed = text.split("\n")[:-1] if whole else text.split("\n")
         skip = banner_length(expected)
-        head_ok = (is_banner(printed) and
+        head_ok = (whole and is_banner(printed) and
                    (skip == 1 or (is_banner(expected) and expected[:2] == printed[:2])))
         if renew:
             start = index + 1 + skip
