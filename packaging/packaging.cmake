@@ -68,12 +68,12 @@ endfunction()
 
 # The release: the four Windows and DOS programs (targets/cross.cmake).
 set(RELEASE_PROGRAMS ${WIN32_PROGRAMS} ${DOS_PROGRAMS})
-# The README is read on Windows and DOS: its lines end with CR LF, and its
-# examples show the prompt of their command interpreters.
 set(CPACK_RELEASE_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32-dos)
 set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 add_sums(release-sums ${RELEASE_DIR}/SHA256SUMS ${RELEASE_PROGRAMS})
 add_dependencies(release-sums mingw-i686 dos-m16)
+# Its README is read on Windows and DOS: its lines end with CR LF, and its
+# examples show the prompt of their command interpreters.
 add_bundle_readme(release-readme ${RELEASE_DIR}/README.md win32-dos
   "Ostrel and Marrick ${PROJECT_VERSION} for Windows and DOS" Win32 "C:\\>" CRLF)
 install(PROGRAMS ${RELEASE_PROGRAMS} DESTINATION ${CPACK_RELEASE_BUNDLE}
