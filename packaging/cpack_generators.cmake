@@ -7,9 +7,9 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       "${CPACK_PACKAGE_NAME}_${CPACK_PACKAGE_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
-  # The Windows and DOS programs at the top of the zip.
+  # The Windows and DOS programs in one folder, named as the zip.
   set(CPACK_COMPONENTS_ALL release)
-  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-win32-dos")
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_RELEASE_BUNDLE}")
 elseif(CPACK_GENERATOR STREQUAL "TGZ")
   # The native tools in one folder, named as the tar.gz.
   set(CPACK_COMPONENTS_ALL linux)

@@ -6,9 +6,11 @@
 # - the Debian package: "tools" and the Debian files ("debian": copyright,
 #   changelog, lintian override), under /usr;
 # - the release zip: the four Windows and DOS programs with their SHA256SUMS
-#   and a README ("release");
+#   and a README with CR LF line ends, in one folder ("release");
 # - the Linux tar.gz: the native tools, their man pages, a README and
 #   SHA256SUMS in one folder ("linux").
+# Each bundle's folder is named as its file, and made by installing, so that
+# the archive holds an entry for it.
 # The target `dist` makes them in dist/ of the build folder, with the four
 # programs and their SHA256SUMS beside them (scripts/build copies that folder
 # to dist/ of the sources).
@@ -50,11 +52,13 @@ function(add_sums target sums)
 endfunction()
 
 # Each bundle's README: the parts of README.md that speak of what it holds.
-# add_bundle_readme(<target> <output> <bundle> <title> <platform word>)
-function(add_bundle_readme target output bundle title platform_word)
+# add_bundle_readme(<target> <output> <bundle> <title> <platform word>
+#                   <prompt> <line end>)
+function(add_bundle_readme target output bundle title platform_word prompt line_end)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${output}
             -DBUNDLE=${bundle} "-DTITLE=${title}" -DPLATFORM_WORD=${platform_word}
+            "-DPROMPT=${prompt}" -DLINE_END=${line_end}
             -P ${PROJECT_SOURCE_DIR}/packaging/readme.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/readme.cmake
     COMMENT "Writing ${output}"
@@ -64,24 +68,27 @@ endfunction()
 
 # The release: the four Windows and DOS programs (targets/cross.cmake).
 set(RELEASE_PROGRAMS ${WIN32_PROGRAMS} ${DOS_PROGRAMS})
+set(CPACK_RELEASE_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32-dos)
 set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 add_sums(release-sums ${RELEASE_DIR}/SHA256SUMS ${RELEASE_PROGRAMS})
 add_dependencies(release-sums mingw-i686 dos-m16)
+# Its README is read on Windows and DOS: its lines end with CR LF, and its
+# examples show the prompt of their command interpreters.
 add_bundle_readme(release-readme ${RELEASE_DIR}/README.md win32-dos
-  "Ostrel and Marrick ${PROJECT_VERSION} for Windows and DOS" Win32)
-install(PROGRAMS ${RELEASE_PROGRAMS} DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
+  "Ostrel and Marrick ${PROJECT_VERSION} for Windows and DOS" Win32 "C:\\>" CRLF)
+install(PROGRAMS ${RELEASE_PROGRAMS} DESTINATION ${CPACK_RELEASE_BUNDLE}
+        COMPONENT release EXCLUDE_FROM_ALL)
 install(FILES ${RELEASE_DIR}/SHA256SUMS ${RELEASE_DIR}/README.md
-        DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
+        DESTINATION ${CPACK_RELEASE_BUNDLE} COMPONENT release EXCLUDE_FROM_ALL)
 
-# The Linux bundle: the native tools and their man pages, in one folder. The
-# folder is made by installing, so that the tar.gz holds an entry for it.
+# The Linux bundle: the native tools and their man pages, in one folder.
 set(CPACK_LINUX_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
 set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
 set(LINUX_PAGES ${CMAKE_BINARY_DIR}/man/ostrel.1 ${CMAKE_BINARY_DIR}/man/marrick.1)
 add_sums(linux-sums ${LINUX_DIR}/SHA256SUMS
   $<TARGET_FILE:ostrel> $<TARGET_FILE:marrick> ${LINUX_PAGES})
 add_bundle_readme(linux-readme ${LINUX_DIR}/README.md linux
-  "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux)
+  "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux "$" LF)
 install(TARGETS ostrel marrick RUNTIME DESTINATION ${CPACK_LINUX_BUNDLE}
         COMPONENT linux EXCLUDE_FROM_ALL)
 install(FILES ${LINUX_PAGES} ${LINUX_DIR}/SHA256SUMS ${LINUX_DIR}/README.md

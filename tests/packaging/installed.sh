@@ -37,4 +37,30 @@ for tool in ostrel marrick; do
   MANWIDTH=80 man -l "$prefix/share/man/man1/$tool.1.gz" 2>/dev/null | grep -q "Specified fileaddress address not found" ||
     { echo "FAIL: $tool.1 does not render"; exit 1; }
 done
+# What the pages say of a file that cannot be read (the status of a short one)
+# and of a range that ends exactly at 2^32 (it holds nothing) is what the
+# tools do.
+top="$prefix/top.exe"
+python3 - "$top" <<'EOF'
+import struct, sys
+# One section whose ranges in memory and in the file start at F0000000 and
+# end at 2^32; no optional header.
+header = b"PE\0\0" + struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, 0, 0x102)
+section = struct.pack("<8s4I16x", b"top", 0x10000000, 0xF0000000, 0x10000000, 0xF0000000)
+open(sys.argv[1], "wb").write(b"MZ" + bytes(58) + struct.pack("<I", 64) + header + section)
+EOF
+for tool in ostrel marrick; do
+  text="$(zcat "$prefix/share/man/man1/$tool.1.gz" | mandoc -T ascii | col -bx | tr -s ' \n' '  ')"
+  for words in "such as /proc/self/mem" "of a file cut short at that point, 4, 7 or 10" \
+               "ends exactly at 2^32" "shows as F0000000-FFFFFFFF, holds not even F0000000"; do
+    grep -qF -- "$words" <<<"$text" || { echo "FAIL: $tool.1 does not say '$words'"; exit 1; }
+  done
+  out="$("$prefix/bin/$tool" /proc/self/mem | tail -n 1; echo "status ${PIPESTATUS[0]}")"
+  [ "$out" = $'The file is too small.\nstatus 4' ] || { echo "FAIL: $tool /proc/self/mem: $out"; exit 1; }
+  out="$("$prefix/bin/$tool" "$top" | tail -n 1)"
+  [ "$out" = "F0000000-FFFFFFFF Size:10000000 top" ] || { echo "FAIL: $tool lists '$out'"; exit 1; }
+  out="$("$prefix/bin/$tool" "$top" F0000000 | tail -n 1; echo "status ${PIPESTATUS[0]}")"
+  [ "$out" = $'Specified fileaddress F0000000 not found in section table.\nstatus 1' ] ||
+    { echo "FAIL: $tool finds F0000000: $out"; exit 1; }
+done
 echo "1 passed, 0 failed"

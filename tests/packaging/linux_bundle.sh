@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Linux bundle holds, in one folder, exactly the two native programs (the
 # very ones the tests run), their man pages, a README that speaks only of what
-# the bundle holds, and a SHA256SUMS that sha256sum -c accepts; every entry is
-# owned by root with one time stamp, and gzip stored no name or time.
+# the bundle holds, for Linux, and a SHA256SUMS that sha256sum -c accepts;
+# every entry is owned by root with one time stamp, and gzip stored no name or
+# time.
 # Usage: linux_bundle.sh <dist dir> <build dir> <sample image>
 set -euo pipefail
 dist="$1" build="$2" image="$3"
@@ -41,12 +42,18 @@ for tool in ostrel marrick; do
   MANWIDTH=80 man -l "$work/$top/$tool.1" 2>/dev/null | grep -qE "There +are +no +options" || fail "$tool.1 does not render"
 done
 
-# The README names what the bundle holds and nothing of the other artefacts.
+# The README names what the bundle holds and nothing of the other artefacts or
+# of Windows' own ways; the one Windows program it names is the examples'
+# image. Its lines end with LF alone.
 readme="$work/$top/README.md"
-for word in ostrel marrick ostrel.1 SHA256SUMS "$top.tar.gz" "Linux Build Date:"; do
+for word in ostrel marrick ostrel.1 SHA256SUMS "$top.tar.gz" "Linux Build Date:" \
+            '$ ostrel ostrel.exe' /dev/stdin SIGPIPE; do
   grep -qF -- "$word" "$readme" || fail "README does not mention $word"
 done
-for word in .exe .COM .zip .deb Win32 scripts/ dist/ cmake bench/; do
+for word in .COM .zip .deb Win32 scripts/ dist/ cmake bench/ 'named pipe' 'pipe\' 'C:\'; do
   if grep -qiF -- "$word" "$readme"; then fail "README mentions $word"; fi
 done
+programs="$(grep -oiE '[^ `]*\.exe' "$readme" | sort -u | tr '\n' ' ')"
+[ "$programs" = "ostrel.exe " ] || fail "README names the Windows programs $programs"
+if grep -q $'\r' "$readme"; then fail "README has a CR"; fi
 echo "1 passed, 0 failed"
