@@ -33,14 +33,49 @@ if [ -x "$qemu" ] && "$qemu" --version | grep -q "version 10\."; then
   exit 0
 fi
 
-# The archive this machine uses, from its deb822 or one-line sources.
-archive="$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-           grep -v security | head -n 1 || true)"
-if [ -z "$archive" ]; then
-  archive="$(sed -n 's/^deb *\(\[[^]]*\] *\)\?\([^ ]*\) .*/\2/p' /etc/apt/sources.list \
-             /etc/apt/sources.list.d/*.list 2>/dev/null | grep -v security | head -n 1 || true)"
+# The URIs of the entries of type deb for the suite $1 in this machine's apt
+# sources, one-line and deb822.
+apt_source_uris() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    if [ -f "$file" ]; then sed 's/#.*//' "$file"; fi
+  done | awk -v suite="$1" '
+    $1 == "deb" {
+      sub(/^deb[ \t]+(\[[^]]*\][ \t]*)?/, "")
+      if ($2 == suite) print $1
+    }'
+  for file in /etc/apt/sources.list.d/*.sources; do
+    if [ -f "$file" ]; then sed '/^[[:space:]]*#/d' "$file"; echo; fi
+  done | awk -v suite="$1" '
+    BEGIN { RS = ""; FS = "\n" }
+    {
+      types = uris = suites = ""; enabled = "yes"
+      for (i = 1; i <= NF; i++) {
+        line = $i; gsub(/\t/, " ", line)
+        key = tolower(line); sub(/:.*/, "", key)
+        value = line; sub(/^[^:]*:[ ]*/, "", value)
+        if (key == "types") types = value
+        else if (key == "uris") uris = value
+        else if (key == "suites") suites = value
+        else if (key == "enabled") enabled = tolower(value)
+      }
+      if (enabled != "no" && index(" " types " ", " deb ") && index(" " suites " ", " " suite " ")) {
+        split(uris, uri, / +/); print uri[1]
+      }
+    }'
+}
+
+# The Debian archive this machine installs its own release from; it holds
+# Debian 13 too.
+release="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+archive=""
+if [ -n "$release" ]; then archive="$(apt_source_uris "$release" | head -n 1)" || true; fi
+if [ -z "$release" ] || [ -z "$archive" ]; then
+  echo "install_runtime.sh: found no Debian archive in this machine's apt sources (an entry" \
+       "of type deb for the suite ${release:-of this release} in /etc/apt/sources.list or" \
+       "/etc/apt/sources.list.d/); qemu-i386 is taken from that archive's Debian 13" >&2
+  exit 1
 fi
-archive="${archive:-http://deb.debian.org/debian}"
 
 apt_dir="$cache/apt"
 rm -rf "$apt_dir"
