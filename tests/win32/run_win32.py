@@ -121,9 +121,14 @@ def main():
     parser.add_argument("--marrick", required=True, help="the 32-bit marrick.exe")
     parser.add_argument("--pipe-server", help="pipe_server.exe, which serves an image through a "
                         "named pipe")
+    parser.add_argument("--qemu", required=True, help="the qemu-i386 that runs 32-bit Wine")
     parser.add_argument("--wine", required=True, help="the work folder of wine32.py prepare")
     parser.add_argument("--work", required=True, help="a folder of this part's own")
     options = parser.parse_args()
+    missing = wine32.missing_runtime(options.qemu)
+    if missing:
+        print(missing)
+        return wine32.RUNTIME_MISSING
     tools = {"ostrel": os.path.abspath(options.ostrel),
              "marrick": os.path.abspath(options.marrick)}
     folder = os.path.abspath(options.work)
