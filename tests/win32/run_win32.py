@@ -20,7 +20,6 @@ import subprocess
 import sys
 import time
 
-import pefile
 import wine32
 from harness import check, images, realimages, table, ways
 
@@ -82,6 +81,7 @@ def image_sample(tools):
 
 
 def images_part(host, part, tally):
+    import pefile  # python3-pefile: only this part reads section tables itself
     for path in image_sample(host.tools):
         pe = pefile.PE(path, fast_load=True)
         sections = [realimages.Section(h) for h in pe.sections]
