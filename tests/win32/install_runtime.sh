@@ -5,9 +5,11 @@
 # - wine64 and wine32:i386 from Debian's archive (the i386 architecture is
 #   added to dpkg for that);
 # - qemu-i386 from Debian 13's qemu-user package (Debian 12's qemu takes over
-#   a minute a run), fetched with a private apt configuration so that nothing
-#   of Debian 13 is installed: only the static ./usr/bin/qemu-i386 is unpacked,
-#   into CACHE. A second run finds it there and fetches nothing.
+#   a minute a run), out of the archive that this machine's apt sources name
+#   for its own release (apt_archive.sh), and only there; fetched with a
+#   private apt configuration so that nothing of Debian 13 is installed: only
+#   the static ./usr/bin/qemu-i386 is unpacked, into CACHE. A second run finds
+#   it there and fetches nothing.
 # The binfmt_misc registration that hands 32-bit programs to that qemu-i386 is
 # made by the test run itself (tests/win32/wine32.py), and removed after it.
 #
@@ -33,49 +35,9 @@ if [ -x "$qemu" ] && "$qemu" --version | grep -q "version 10\."; then
   exit 0
 fi
 
-# The URIs of the entries of type deb for the suite $1 in this machine's apt
-# sources, one-line and deb822.
-apt_source_uris() {
-  local file
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    if [ -f "$file" ]; then sed 's/#.*//' "$file"; fi
-  done | awk -v suite="$1" '
-    $1 == "deb" {
-      sub(/^deb[ \t]+(\[[^]]*\][ \t]*)?/, "")
-      if ($2 == suite) print $1
-    }'
-  for file in /etc/apt/sources.list.d/*.sources; do
-    if [ -f "$file" ]; then sed '/^[[:space:]]*#/d' "$file"; echo; fi
-  done | awk -v suite="$1" '
-    BEGIN { RS = ""; FS = "\n" }
-    {
-      types = uris = suites = ""; enabled = "yes"
-      for (i = 1; i <= NF; i++) {
-        line = $i; gsub(/\t/, " ", line)
-        key = tolower(line); sub(/:.*/, "", key)
-        value = line; sub(/^[^:]*:[ ]*/, "", value)
-        if (key == "types") types = value
-        else if (key == "uris") uris = value
-        else if (key == "suites") suites = value
-        else if (key == "enabled") enabled = tolower(value)
-      }
-      if (enabled != "no" && index(" " types " ", " deb ") && index(" " suites " ", " " suite " ")) {
-        split(uris, uri, / +/); print uri[1]
-      }
-    }'
-}
-
-# The Debian archive this machine installs its own release from; it holds
-# Debian 13 too.
-release="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
-archive=""
-if [ -n "$release" ]; then archive="$(apt_source_uris "$release" | head -n 1)" || true; fi
-if [ -z "$release" ] || [ -z "$archive" ]; then
-  echo "install_runtime.sh: found no Debian archive in this machine's apt sources (an entry" \
-       "of type deb for the suite ${release:-of this release} in /etc/apt/sources.list or" \
-       "/etc/apt/sources.list.d/); qemu-i386 is taken from that archive's Debian 13" >&2
-  exit 1
-fi
+# Debian 13's qemu-user from the archive this machine installs its own
+# release from (apt_archive.sh stops where its apt sources name none).
+archive="$("$(dirname "$0")/apt_archive.sh")"
 
 apt_dir="$cache/apt"
 rm -rf "$apt_dir"
