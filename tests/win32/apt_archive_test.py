@@ -13,35 +13,35 @@ import tempfile
 NONE = None  # the script stops: status 1, a message, nothing printed
 # (sources.list, {file in sources.list.d: text}, the archive printed)
 CASES = [
-    ("# deb http://commented.example/debian bookworm main\n"
-     "deb-src http://source.example/debian bookworm main\n"
-     "deb [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] http://one.example/debian bookworm main\n"
-     "deb http://two.example/debian bookworm main\n",
-     {}, "http://one.example/debian"),
-    ("deb http://security.example/debian-security bookworm-security main\n"
-     "deb http://updates.example/debian bookworm-updates main\n"
-     "deb http://next.example/debian trixie main\n",
+    ("# deb file:/srv/commented/debian bookworm main\n"
+     "deb-src file:/srv/source/debian bookworm main\n"
+     "deb [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] file:/srv/one/debian bookworm main\n"
+     "deb file:/srv/two/debian bookworm main\n",
+     {}, "file:/srv/one/debian"),
+    ("deb file:/srv/security/debian-security bookworm-security main\n"
+     "deb file:/srv/updates/debian bookworm-updates main\n"
+     "deb file:/srv/next/debian trixie main\n",
      {}, NONE),
     ("", {"debian.sources":
           "Types: deb\n"
-          "# http://snapshot.example/archive/debian/20250520T000000Z\n"
-          "URIs: http://main.example/debian\n"
+          "# file:/srv/snapshot/archive/debian/20250520T000000Z\n"
+          "URIs: file:/srv/main/debian\n"
           "Suites: bookworm bookworm-updates\n"
           "Components: main\n"
           "\n"
           "Types: deb\n"
-          "URIs: http://security.example/debian-security\n"
-          "Suites: bookworm-security\n"}, "http://main.example/debian"),
+          "URIs: file:/srv/security/debian-security\n"
+          "Suites: bookworm-security\n"}, "file:/srv/main/debian"),
     ("", {"a.sources":
-          "Types: deb\nURIs: http://updates.example/debian\nSuites: bookworm-updates\n\n"
-          "Enabled: no\nTypes: deb\nURIs: http://off.example/debian\nSuites: bookworm\n\n"
-          "Types: deb-src\nURIs: http://source.example/debian\nSuites: bookworm\n\n"
-          "types:\tdeb-src deb\nuris: http://first.example/debian  http://second.example/debian\n"
-          "suites: bookworm-updates\tbookworm\n"}, "http://first.example/debian"),
-    ("", {"other.sources": "Types: deb\nURIs: http://other.example/apt\nSuites: nodistro\n",
-          "vendor.list": "deb http://vendor.example/apt vendor-bookworm main\n"}, NONE),
-    ("", {"mirror.list": "deb http://mirror.example/debian bookworm main\n"},
-     "http://mirror.example/debian"),
+          "Types: deb\nURIs: file:/srv/updates/debian\nSuites: bookworm-updates\n\n"
+          "Enabled: no\nTypes: deb\nURIs: file:/srv/off/debian\nSuites: bookworm\n\n"
+          "Types: deb-src\nURIs: file:/srv/source/debian\nSuites: bookworm\n\n"
+          "types:\tdeb-src deb\nuris: file:/srv/first/debian  file:/srv/second/debian\n"
+          "suites: bookworm-updates\tbookworm\n"}, "file:/srv/first/debian"),
+    ("", {"other.sources": "Types: deb\nURIs: file:/srv/other/apt\nSuites: nodistro\n",
+          "vendor.list": "deb file:/srv/vendor/apt vendor-bookworm main\n"}, NONE),
+    ("", {"mirror.list": "deb file:/srv/mirror/debian bookworm main\n"},
+     "file:/srv/mirror/debian"),
     ("", {}, NONE),
 ]
 
