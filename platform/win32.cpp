@@ -4,6 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "long_path.h"
 #include "platform.h"
 #include "read_ahead.h"
 #include "wide.h"
@@ -30,30 +31,20 @@ const uint32_t longest_command = 32768;
 char argument_bytes[4 * longest_command];
 const char* arguments[longest_command + 1];
 
-// A name as given, and a long one as a path with the \\?\ prefix, which
-// lifts the limit of MAX_PATH characters on every Windows of the NT line.
+// A name as given, and its full path, opened in the \\?\ form when it is
+// long (long_path.h).
 wchar_t given_name[longest_command];
-wchar_t long_name[8 + longest_command];
+wchar_t long_name[long_path_room + longest_command];
 
 const wchar_t* name_to_open(const char* name) {
     uint32_t length = 0;
     while (name[length] != '\0') ++length;
     if (get_wide(given_name, longest_command, name, length) < 0) return nullptr;
-    wchar_t* full = long_name + 8;  // room for \\?\UNC\ in front
+    wchar_t* full = long_name + long_path_room;
+    // 0 when it fails, and more than the room when the path does not fit.
     DWORD full_length = GetFullPathNameW(given_name, longest_command, full, nullptr);
-    if (full_length < MAX_PATH || full_length >= longest_command) return given_name;
-    if (full[0] == '\\' && full[1] == '\\') {
-        if ((full[2] == '?' || full[2] == '.') && full[3] == '\\')
-            return full;  // a device or prefixed path already
-        // \\server\share\... becomes \\?\UNC\server\share\...
-        static const wchar_t unc[] = L"\\\\?\\UNC";
-        full -= 6;
-        for (int i = 0; i < 7; ++i) full[i] = unc[i];
-        return full;
-    }
-    full -= 4;
-    full[0] = '\\', full[1] = '\\', full[2] = '?', full[3] = '\\';
-    return full;
+    wchar_t* prefixed = full_length < longest_command ? long_path(full, full_length) : nullptr;
+    return prefixed != nullptr ? prefixed : given_name;
 }
 
 // ---- The file ----

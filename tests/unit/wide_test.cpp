@@ -38,6 +38,14 @@ TEST(WideNames, EncodeAsUtf8AndLoneSurrogatesLikeAnyUnit) {
         {std::u16string(1, u'\xDC00'), "\xed\xb0\x80"},             // lone low surrogate
         {std::u16string{u'\xDC00', u'\xD800'}, "\xed\xb0\x80\xed\xa0\x80"},  // reversed pair
         {std::u16string{u'\xD800', u'\xD800', u'\xDC00'}, "\xed\xa0\x80\xf0\x90\x80\x80"},
+        // The edges of a pair: a high surrogate pairs with U+DC00 to U+DFFF only.
+        {std::u16string{u'\xD800', u'\xE000'}, "\xed\xa0\x80\xee\x80\x80"},
+        {std::u16string{u'\xDBFF', u'\xDBFF'}, "\xed\xaf\xbf\xed\xaf\xbf"},
+        {std::u16string{u'\xD7FF', u'\xDC00'}, "\xed\x9f\xbf\xed\xb0\x80"},
+        {std::u16string{u'\xDC00', u'\xDC00'}, "\xed\xb0\x80\xed\xb0\x80"},
+        {std::u16string{u'\xDBFF', u'\xDC00'}, "\xf4\x8f\xb0\x80"},
+        {std::u16string{u'\xD800', u'\xDFFF'}, "\xf0\x90\x8f\xbf"},
+        {std::u16string{u'\xDBFF', u'\xDFFF'}, "\xf4\x8f\xbf\xbf"},     // U+10FFFF, the last
     };
     for (const Case& c : cases) {
         EXPECT_EQ(to_utf8(c.units), c.bytes);
@@ -60,11 +68,21 @@ TEST(WideNames, EveryUnitAndEveryPairComesBackTheSame) {
 }
 
 TEST(WideNames, BytesThatStartNoSequenceStandForThemselves) {
-    EXPECT_TRUE(to_wide("\x80") == u"\u0080");
-    EXPECT_TRUE(to_wide("a\xc3") == u"a\u00c3");                   // cut short at the end
-    EXPECT_TRUE(to_wide("\xe6\x96z") == u"\u00e6\u0096z");         // cut short before z
-    EXPECT_TRUE(to_wide("\xf5\x80\x80\x80") == u"\uFFFD");          // beyond U+10FFFF
-    EXPECT_TRUE(to_wide("\xff\xfe") == u"\u00ff\u00fe");
+    struct Case {
+        std::string bytes;
+        std::u16string units;
+    } cases[] = {
+        {"\x80", u"\u0080"},
+        {"a\xc3", u"a\u00c3"},                          // cut short at the end
+        {"\xe6\x96z", u"\u00e6\u0096z"},                // cut short before z
+        {"\xc3\xc3", u"\u00c3\u00c3"},                  // a lead where the tail should be
+        {"\xf8\x88\x80\x80", u"\u00f8\u0088\u0080\u0080"},  // no lead of 5 bytes
+        {"\xff\xfe", u"\u00ff\u00fe"},
+        // Beyond U+10FFFF: the replacement character.
+        {"\xf4\x90\x80\x80", u"\uFFFD"},
+        {"\xf5\x80\x80\x80", u"\uFFFD"},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(to_wide(c.bytes) == c.units) << c.bytes;
 }
 
 TEST(WideNames, ANameThatDoesNotFitIsRefused) {

@@ -5,9 +5,11 @@
 # - wine64 and wine32:i386 from Debian's archive (the i386 architecture is
 #   added to dpkg for that);
 # - qemu-i386 from Debian 13's qemu-user package (Debian 12's qemu takes over
-#   a minute a run), fetched with a private apt configuration so that nothing
-#   of Debian 13 is installed: only the static ./usr/bin/qemu-i386 is unpacked,
-#   into CACHE. A second run finds it there and fetches nothing.
+#   a minute a run), out of the archive that this machine's apt sources name
+#   for its own release (apt_archive.sh), and only there; fetched with a
+#   private apt configuration so that nothing of Debian 13 is installed: only
+#   the static ./usr/bin/qemu-i386 is unpacked, into CACHE. A second run finds
+#   it there and fetches nothing.
 # The binfmt_misc registration that hands 32-bit programs to that qemu-i386 is
 # made by the test run itself (tests/win32/wine32.py), and removed after it.
 #
@@ -33,14 +35,9 @@ if [ -x "$qemu" ] && "$qemu" --version | grep -q "version 10\."; then
   exit 0
 fi
 
-# The archive this machine uses, from its deb822 or one-line sources.
-archive="$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-           grep -v security | head -n 1 || true)"
-if [ -z "$archive" ]; then
-  archive="$(sed -n 's/^deb *\(\[[^]]*\] *\)\?\([^ ]*\) .*/\2/p' /etc/apt/sources.list \
-             /etc/apt/sources.list.d/*.list 2>/dev/null | grep -v security | head -n 1 || true)"
-fi
-archive="${archive:-http://deb.debian.org/debian}"
+# Debian 13's qemu-user from the archive this machine installs its own
+# release from (apt_archive.sh stops where its apt sources name none).
+archive="$("$(dirname "$0")/apt_archive.sh")"
 
 apt_dir="$cache/apt"
 rm -rf "$apt_dir"

@@ -20,7 +20,6 @@ import subprocess
 import sys
 import time
 
-import pefile
 import wine32
 from harness import check, images, realimages, table, ways
 
@@ -89,6 +88,7 @@ def image_sample(tools):
 
 
 def images_part(host, part, tally):
+    import pefile  # python3-pefile: only this part reads section tables itself
     for path in image_sample(host.tools):
         pe = pefile.PE(path, fast_load=True)
         sections = [realimages.Section(h) for h in pe.sections]
@@ -128,9 +128,14 @@ def main():
     parser.add_argument("--marrick", required=True, help="the 32-bit marrick.exe")
     parser.add_argument("--pipe-server", help="pipe_server.exe, which serves an image through a "
                         "named pipe")
+    parser.add_argument("--qemu", required=True, help="the qemu-i386 that runs 32-bit Wine")
     parser.add_argument("--wine", required=True, help="the work folder of wine32.py prepare")
     parser.add_argument("--work", required=True, help="a folder of this part's own")
     options = parser.parse_args()
+    missing = wine32.missing_runtime(options.qemu)
+    if missing:
+        print(missing)
+        return wine32.RUNTIME_MISSING
     tools = {"ostrel": os.path.abspath(options.ostrel),
              "marrick": os.path.abspath(options.marrick)}
     folder = os.path.abspath(options.work)

@@ -5,12 +5,18 @@ runs Wine's 32-bit half, handed to it by a binfmt_misc registration.
 
     wine32.py prepare WORK QEMU PROGRAM   registers, makes the prefix, warms it up
     wine32.py finish WORK                 stops Wine, removes the prefix and the registration
+    wine32.py check QEMU                  says what is missing to run the programs, if anything
 
 The registration is machine-wide, so it carries a name of this build folder's
 own (another checkout's run keeps its own), an existing one of that name is
 replaced, and "finish" removes it. The test suite runs "prepare" and "finish"
 as a ctest fixture around the tests that run the programs; each of those makes
 a Wine(WORK) and runs the programs through it.
+
+Without Wine or qemu-i386 (a plain build and ctest, before
+install_runtime.sh), "prepare" and the tests print one line on what to run
+and end with the status in WIN32_RUNTIME_MISSING, which ctest takes as a skip
+(1 where it is not set).
 """
 import hashlib
 import os
@@ -30,6 +36,23 @@ I386_MASK = r"\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\x
 # carry it from one test to the next, short enough that it goes by itself if
 # "finish" never runs.
 SERVER_LINGER = 120
+INSTALL_RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "install_runtime.sh")
+RUNTIME_MISSING = int(os.environ.get("WIN32_RUNTIME_MISSING", "1"))
+
+
+def missing_runtime(qemu):
+    """One line on what this machine lacks to run the 32-bit Windows programs
+    and what installs it, or None."""
+    lacking = []
+    if not all(os.access(p, os.X_OK) for p in (WINE, WINE64, WINESERVER)):
+        lacking.append("Debian's 32-bit Wine (wine64, wine32:i386)")
+    if not os.access(qemu, os.X_OK):
+        lacking.append(os.path.abspath(qemu))
+    if not lacking:
+        return None
+    return ("The Windows tests are skipped, as this machine lacks %s: run %s %s "
+            "(or scripts/test, which also runs every test)."
+            % (" and ".join(lacking), INSTALL_RUNTIME, os.path.dirname(os.path.abspath(qemu))))
 
 
 def registration(work):
@@ -84,6 +107,8 @@ class Wine:
         self.env = env
 
     def server(self, *args, timeout=60):
+        if not os.access(WINESERVER, os.X_OK):
+            return  # no Wine: no server to start or stop
         # A server that starts here outlives this process: it must not hold
         # the pipes of whoever runs the tests open.
         subprocess.run([WINESERVER] + list(args), env=self.env, stdin=subprocess.DEVNULL,
@@ -115,6 +140,10 @@ def warm_up(wine, program, cwd):
 def prepare(work, qemu, program):
     """Registers qemu-i386, makes a fresh 64-bit prefix whose 32-bit half is
     filled (which takes the registration) and starts the wineserver."""
+    missing = missing_runtime(qemu)
+    if missing:
+        print(missing)
+        return RUNTIME_MISSING
     started = time.monotonic()
     os.makedirs(work, exist_ok=True)
     register(work, qemu)
@@ -160,6 +189,12 @@ def main():
             raise
     if len(sys.argv) == 3 and sys.argv[1] == "finish":
         return finish(sys.argv[2])
+    if len(sys.argv) == 3 and sys.argv[1] == "check":
+        missing = missing_runtime(sys.argv[2])
+        if missing:
+            print(missing)
+            return RUNTIME_MISSING
+        return 0
     sys.exit(__doc__)
 
 
