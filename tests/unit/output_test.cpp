@@ -75,9 +75,9 @@ TEST(Output, LineHoldsTheLongestLineWithRoomToSpare) {
         }
 }
 
-std::string pattern(size_t size, size_t seed) {
+std::string pattern(size_t size, size_t start) {
     std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(1 + (i * 7 + seed + i / 251) % 255);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(1 + (i * 7 + start + i / 251) % 255);
     return bytes;
 }
 
