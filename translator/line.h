@@ -17,12 +17,9 @@
 const uint16_t line_room = 80;
 static_assert(output_block_size >= 2 * line_room, "the output block holds lines");
 
-// The cursor of a new line, with room for line_room bytes: when the block may
-// not have that room, what it holds goes out first.
+// The cursor of a new line, with room for line_room bytes.
 inline char* line_start(const PlatformServices& io) {
-    char* end = output.text + output.used;
-    if (output.used > sizeof output.text - line_room) end = output_send(io, end);
-    return end;
+    return output_room(io, output.text + output.used, line_room);
 }
 
 // Keeps the bytes from the block's cursor up to end, where the next line starts.

@@ -39,9 +39,8 @@ int output_finish(const PlatformServices& io, int status) {
 // Any length: what does not fit goes out as the block fills.
 void put_text(const PlatformServices& io, const char* text) {
     char* end = output.text + output.used;
-    char* const full = output.text + sizeof output.text;
     while (*text != '\0') {
-        if (end == full) end = output_send(io, end);
+        end = output_room(io, end, 1);
         *end++ = *text++;
     }
     line_keep(end);
@@ -57,7 +56,7 @@ void put_shown_text(const PlatformServices& io, const char* text) {
     char* end = output.text + output.used;
     const uint8_t* at = reinterpret_cast<const uint8_t*>(text);
     while (*at != 0) {
-        if (end > output.text + sizeof output.text - 8) end = output_send(io, end);
+        end = output_room(io, end, 8);  // a character takes at most 8 bytes shown
         uint16_t left = 0;
         while (left < 4 && at[left] != 0) ++left;  // the longest UTF-8 sequence
         uint16_t taken;

@@ -133,7 +133,7 @@ __attribute__((noinline)) static int run(const ToolSettings& tool, const Platfor
         }
         if (!lookup) {
             end = listing_line(end, style, header.section);
-            if (end > output.text + sizeof output.text - line_room) end = output_send(io, end);
+            end = output_room(io, end, line_room);
         } else if (section_test(io, profile, address, header.section)) {
             return 0;
         }

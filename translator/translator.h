@@ -112,6 +112,12 @@ void output_start();
 // Sends what the block holds, from its start up to end, and empties it;
 // returns its start.
 char* output_send(const PlatformServices& io, char* end);
+// The cursor end, with room after it for size more bytes: when the block may
+// not have that room, what it holds goes out first.
+inline char* output_room(const PlatformServices& io, char* end, uint16_t size) {
+    if (end > output.text + sizeof output.text - size) end = output_send(io, end);
+    return end;
+}
 // Sends what the block still holds and gives the run's exit status: status,
 // or output_failed_status for a run that succeeded but whose output failed.
 int output_finish(const PlatformServices& io, int status);
