@@ -2,42 +2,35 @@
 #
 # `cmake --install` puts the native tools in bin/ and their compressed man
 # pages in share/man/man1/ (component "tools"). One CPack configuration makes
-# three packages from components (cpack_generators.cmake picks them):
+# the packages from components (cpack_generators.cmake picks them):
 # - the Debian package: "tools" and the Debian files ("debian": copyright,
 #   changelog, lintian override), under /usr;
 # - the release zip: the four Windows and DOS programs with their SHA256SUMS
 #   and a README with CR LF line ends, in one folder ("release");
 # - the Linux tar.gz: the native tools, their man pages, a README and
 #   SHA256SUMS in one folder ("linux").
+# The Debian package and the tar.gz ship the tools linked with musl
+# (targets/posix.cmake), and a sub-build of the tools for another machine
+# makes its own (CMakeLists.txt); the zip is made where both the Windows and
+# the DOS programs are.
 # Each bundle's folder is named as its file, and made by installing, so that
 # the archive holds an entry for it.
-# The target `dist` makes them in dist/ of the build folder, with the four
-# programs and their SHA256SUMS beside them (scripts/build copies that folder
-# to dist/ of the sources).
+# The target `dist` makes them all, the other machines' included, in dist/ of
+# the build folder, with the four programs and their SHA256SUMS beside them
+# (scripts/build copies that folder to dist/ of the sources).
 include(GNUInstallDirs)
 set(CPACK_PACKAGE_NAME "ostrel-marrick")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+# A sub-build's packages go to the dist/ of the build that started it.
+if(OUTPUT_ROOT)
+  set(DIST_DIR ${OUTPUT_ROOT}/dist)
+else()
+  set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+endif()
 
 install(TARGETS ostrel marrick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 install(FILES ${CMAKE_BINARY_DIR}/man/ostrel.1.gz ${CMAKE_BINARY_DIR}/man/marrick.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
-
-# The Debian package's own files.
-set(PACKAGE_MAINTAINER "Pellam <pellam@example.org>" CACHE STRING
-    "the Maintainer of the Debian package, with an address")
-set(DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
-configure_file(packaging/debian/copyright ${DEBIAN_DIR}/copyright @ONLY)
-configure_file(packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
-add_gzipped(debian-changelog ${DEBIAN_DIR}/changelog)
-# A package whose version has no Debian revision is native: its changelog is
-# changelog.gz, not changelog.Debian.gz.
-install(FILES ${DEBIAN_DIR}/copyright ${DEBIAN_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}
-        COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES packaging/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME}
-        COMPONENT debian EXCLUDE_FROM_ALL)
 
 # add_sums(<target> <SHA256SUMS file> <file>...): the SHA256SUMS of the files,
 # by their names.
@@ -66,34 +59,90 @@ function(add_bundle_readme target output bundle title platform_word prompt line_
   add_custom_target(${target} ALL DEPENDS ${output})
 endfunction()
 
+set(CPACK_GENERATOR)
+set(PACKAGE_TARGETS)
+
+# The Debian package and the Linux tar.gz, of the tools linked with musl.
+get_property(NATIVE_LIBRARY GLOBAL PROPERTY NATIVE_LIBRARY)
+# Debian's name for the machine.
+set(DEBIAN_ARCHITECTURES x86_64:amd64 aarch64:arm64)
+set(DEBIAN_ARCHITECTURE)
+foreach(pair ${DEBIAN_ARCHITECTURES})
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 processor)
+  if(processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
+    list(GET pair 1 DEBIAN_ARCHITECTURE)
+  endif()
+endforeach()
+if(NOT NATIVE_LIBRARY STREQUAL "musl")
+  leave_out("the Debian package and the Linux tar.gz"
+            "they ship the tools linked with musl; Debian: musl-dev")
+elseif(NOT DEBIAN_ARCHITECTURE)
+  leave_out("the Debian package and the Linux tar.gz"
+            "no Debian architecture is known for ${CMAKE_SYSTEM_PROCESSOR}")
+else()
+  list(APPEND CPACK_GENERATOR DEB TGZ)
+
+  # The Debian package's own files.
+  set(PACKAGE_MAINTAINER "Pellam <pellam@example.org>" CACHE STRING
+      "the Maintainer of the Debian package, with an address")
+  set(DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
+  configure_file(packaging/debian/copyright ${DEBIAN_DIR}/copyright @ONLY)
+  configure_file(packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
+  add_gzipped(debian-changelog ${DEBIAN_DIR}/changelog)
+  # A package whose version has no Debian revision is native: its changelog is
+  # changelog.gz, not changelog.Debian.gz.
+  install(FILES ${DEBIAN_DIR}/copyright ${DEBIAN_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}
+          COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES packaging/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME}
+          COMPONENT debian EXCLUDE_FROM_ALL)
+
+  # The Linux bundle: the native tools and their man pages, in one folder.
+  set(CPACK_LINUX_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
+  set(LINUX_PAGES ${CMAKE_BINARY_DIR}/man/ostrel.1 ${CMAKE_BINARY_DIR}/man/marrick.1)
+  add_sums(linux-sums ${LINUX_DIR}/SHA256SUMS
+    $<TARGET_FILE:ostrel> $<TARGET_FILE:marrick> ${LINUX_PAGES})
+  add_bundle_readme(linux-readme ${LINUX_DIR}/README.md linux
+    "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux "$" LF)
+  install(TARGETS ostrel marrick RUNTIME DESTINATION ${CPACK_LINUX_BUNDLE}
+          COMPONENT linux EXCLUDE_FROM_ALL)
+  install(FILES ${LINUX_PAGES} ${LINUX_DIR}/SHA256SUMS ${LINUX_DIR}/README.md
+          DESTINATION ${CPACK_LINUX_BUNDLE} COMPONENT linux EXCLUDE_FROM_ALL)
+  list(APPEND PACKAGE_TARGETS linux-sums linux-readme)
+endif()
+
 # The release: the four Windows and DOS programs (targets/cross.cmake).
-set(RELEASE_PROGRAMS ${WIN32_PROGRAMS} ${DOS_PROGRAMS})
-set(CPACK_RELEASE_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32-dos)
-set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
-add_sums(release-sums ${RELEASE_DIR}/SHA256SUMS ${RELEASE_PROGRAMS})
-add_dependencies(release-sums mingw-i686 dos-m16)
-# Its README is read on Windows and DOS: its lines end with CR LF, and its
-# examples show the prompt of their command interpreters.
-add_bundle_readme(release-readme ${RELEASE_DIR}/README.md win32-dos
-  "Ostrel and Marrick ${PROJECT_VERSION} for Windows and DOS" Win32 "C:\\>" CRLF)
-install(PROGRAMS ${RELEASE_PROGRAMS} DESTINATION ${CPACK_RELEASE_BUNDLE}
-        COMPONENT release EXCLUDE_FROM_ALL)
-install(FILES ${RELEASE_DIR}/SHA256SUMS ${RELEASE_DIR}/README.md
-        DESTINATION ${CPACK_RELEASE_BUNDLE} COMPONENT release EXCLUDE_FROM_ALL)
+set(RELEASE_PROGRAMS)
+if(NOT CMAKE_CROSSCOMPILING)
+  if(WIN32_PROGRAMS AND DOS_PROGRAMS)
+    set(RELEASE_PROGRAMS ${WIN32_PROGRAMS} ${DOS_PROGRAMS})
+  else()
+    leave_out("the Windows and DOS zip" "it holds both the Windows and the DOS programs")
+  endif()
+endif()
+if(RELEASE_PROGRAMS)
+  list(APPEND CPACK_GENERATOR ZIP)
+  set(CPACK_RELEASE_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32-dos)
+  set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+  add_sums(release-sums ${RELEASE_DIR}/SHA256SUMS ${RELEASE_PROGRAMS})
+  add_dependencies(release-sums mingw-i686 dos-m16)
+  # Its README is read on Windows and DOS: its lines end with CR LF, and its
+  # examples show the prompt of their command interpreters.
+  add_bundle_readme(release-readme ${RELEASE_DIR}/README.md win32-dos
+    "Ostrel and Marrick ${PROJECT_VERSION} for Windows and DOS" Win32 "C:\\>" CRLF)
+  install(PROGRAMS ${RELEASE_PROGRAMS} DESTINATION ${CPACK_RELEASE_BUNDLE}
+          COMPONENT release EXCLUDE_FROM_ALL)
+  install(FILES ${RELEASE_DIR}/SHA256SUMS ${RELEASE_DIR}/README.md
+          DESTINATION ${CPACK_RELEASE_BUNDLE} COMPONENT release EXCLUDE_FROM_ALL)
+  list(APPEND PACKAGE_TARGETS release-sums release-readme)
+endif()
 
-# The Linux bundle: the native tools and their man pages, in one folder.
-set(CPACK_LINUX_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
-set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
-set(LINUX_PAGES ${CMAKE_BINARY_DIR}/man/ostrel.1 ${CMAKE_BINARY_DIR}/man/marrick.1)
-add_sums(linux-sums ${LINUX_DIR}/SHA256SUMS
-  $<TARGET_FILE:ostrel> $<TARGET_FILE:marrick> ${LINUX_PAGES})
-add_bundle_readme(linux-readme ${LINUX_DIR}/README.md linux
-  "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux "$" LF)
-install(TARGETS ostrel marrick RUNTIME DESTINATION ${CPACK_LINUX_BUNDLE}
-        COMPONENT linux EXCLUDE_FROM_ALL)
-install(FILES ${LINUX_PAGES} ${LINUX_DIR}/SHA256SUMS ${LINUX_DIR}/README.md
-        DESTINATION ${CPACK_LINUX_BUNDLE} COMPONENT linux EXCLUDE_FROM_ALL)
-
+if(NOT CPACK_GENERATOR)
+  return()
+endif()
 set(CPACK_PACKAGE_VENDOR "Pellam")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "translate addresses between the RVA and file offset of PE images")
@@ -103,7 +152,6 @@ RVA. Given only an image, each lists every section's range. They read nothing
 but the DOS header, the PE file header and the section table, never write to
 the file, and report every fault in a broken or hostile file with one message
 and an exit status.")
-set(CPACK_GENERATOR "DEB;ZIP;TGZ")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_generators.cmake)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
@@ -113,27 +161,44 @@ set(CPACK_OUTPUT_FILE_PREFIX ${DIST_DIR})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "amd64")
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${DEBIAN_ARCHITECTURE}")
 # The tools are linked statically: they depend on nothing.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 # The programs are linked stripped (targets/): the packages hold the very
 # programs that the tests run.
 set(CPACK_STRIP_FILES OFF)
 include(CPack)
+if(CMAKE_CROSSCOMPILING)
+  return()  # the dist target of the build that started this one packs them
+endif()
 
-# dist/: the three packages, and the four Windows and DOS programs with their
-# SHA256SUMS. The packages are the same for every builder: their time stamps
-# are SOURCE_DATE_EPOCH, or else the release date (2026-12-16, 1797379200),
-# whatever the builder's umask and time zone (pinned.sh), and cpack runs under
-# fakeroot, as the zip and the tar.gz record each file's owner: root's, whoever
-# builds.
-find_program(FAKEROOT fakeroot REQUIRED)
+# dist/: the packages of this build and of the sub-builds for other machines
+# (POSIX_CROSS_BUILDS, targets/cross.cmake), and the four Windows and DOS
+# programs with their SHA256SUMS. The packages are the same for every
+# builder: their time stamps are SOURCE_DATE_EPOCH, or else the release date
+# (2026-12-16, 1797379200), whatever the builder's umask and time zone
+# (pinned.sh), and cpack runs under fakeroot, as the zip and the tar.gz record
+# each file's owner: root's, whoever builds.
+find_program(FAKEROOT fakeroot)
+if(NOT FAKEROOT)
+  leave_out("the packages in dist/ (the target dist)" "no fakeroot; Debian: fakeroot")
+  return()
+endif()
+set(PINNED_CPACK ${PROJECT_SOURCE_DIR}/packaging/pinned.sh 1797379200
+    ${FAKEROOT} -- ${CMAKE_CPACK_COMMAND} --config)
+set(dist_commands COMMAND ${PINNED_CPACK} ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
+foreach(build ${POSIX_CROSS_BUILDS})
+  list(APPEND dist_commands
+    COMMAND ${PINNED_CPACK} ${CMAKE_BINARY_DIR}/cross/${build}/CPackConfig.cmake)
+endforeach()
+if(RELEASE_PROGRAMS)
+  list(APPEND dist_commands
+    COMMAND ${CMAKE_COMMAND} -E copy ${RELEASE_PROGRAMS} ${RELEASE_DIR}/SHA256SUMS ${DIST_DIR})
+endif()
 add_custom_target(dist
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${DIST_DIR}
-  COMMAND ${PROJECT_SOURCE_DIR}/packaging/pinned.sh 1797379200
-          ${FAKEROOT} -- ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
-  COMMAND ${CMAKE_COMMAND} -E copy ${RELEASE_PROGRAMS} ${RELEASE_DIR}/SHA256SUMS ${DIST_DIR}
+  ${dist_commands}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Making the packages in ${DIST_DIR}"
   VERBATIM)
-add_dependencies(dist release-sums release-readme linux-sums linux-readme)
+add_dependencies(dist ${PACKAGE_TARGETS} ${POSIX_CROSS_BUILDS})

@@ -4,6 +4,9 @@
 # step runs at every build of this one: the sub-build itself then decides what
 # is out of date.
 #
+# A sub-build is made only where its compiler is found; otherwise configure
+# names what it leaves out and what it lacks (leave_out()).
+#
 # Another compiler or machine is a toolchain file that names the compiler and,
 # as TOOL_PLATFORM, the rules of targets/ that it builds by (posix, win32 or
 # dos), and its add_cross_build() below.
@@ -25,13 +28,75 @@ function(add_cross_build toolchain)
     BUILD_BYPRODUCTS ${ARGN})
 endfunction()
 
-set(WIN32_PROGRAMS ${CMAKE_BINARY_DIR}/win32/ostrel.exe ${CMAKE_BINARY_DIR}/win32/marrick.exe)
-set(DOS_PROGRAMS ${CMAKE_BINARY_DIR}/dos/OSTREL.COM ${CMAKE_BINARY_DIR}/dos/MARRICK.COM)
-set(WIN32_TEST_TOOLS)
-set(DOS_TEST_TOOLS)
-if(BUILD_TESTING)
-  set(WIN32_TEST_TOOLS ${CMAKE_BINARY_DIR}/tests/win32/pipe_server.exe)
-  set(DOS_TEST_TOOLS ${CMAKE_BINARY_DIR}/dos/dos-screen/SCREEN.COM)
+# 32-bit Windows: MinGW-w64's g++ and its binutils.
+set(CrossCompiler_TRIPLET i686-w64-mingw32)
+set(CrossCompiler_TOOLS windres objdump)
+set(CrossCompiler_MISSING ${CrossCompiler_TRIPLET}-g++)
+find_package(CrossCompiler)
+set(WIN32_PROGRAMS)
+if(CrossCompiler_FOUND)
+  set(WIN32_PROGRAMS ${CMAKE_BINARY_DIR}/win32/ostrel.exe ${CMAKE_BINARY_DIR}/win32/marrick.exe)
+  set(WIN32_TEST_TOOLS)
+  if(BUILD_TESTING)
+    set(WIN32_TEST_TOOLS ${CMAKE_BINARY_DIR}/tests/win32/pipe_server.exe)
+  endif()
+  add_cross_build(mingw-i686 ${WIN32_PROGRAMS} ${WIN32_TEST_TOOLS})
+else()
+  leave_out("ostrel.exe and marrick.exe for 32-bit Windows"
+            "no ${CrossCompiler_MISSING}; Debian: g++-mingw-w64-i686")
 endif()
-add_cross_build(mingw-i686 ${WIN32_PROGRAMS} ${WIN32_TEST_TOOLS})
-add_cross_build(dos-m16 ${DOS_PROGRAMS} ${DOS_TEST_TOOLS})
+
+# DOS: the host's own GNU g++ and binutils, where they make 16-bit x86 code
+# (toolchains/dos-m16.cmake): a start-up that they must compile and link.
+set(DOS_PROGRAMS)
+find_program(DOS_GXX g++)
+set(dos_works FALSE)
+if(DOS_GXX AND CMAKE_OBJCOPY)
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/dos-probe)
+  file(WRITE ${probe}.cpp "extern \"C\" void _start() { for (;;) {} }\n")
+  execute_process(
+    COMMAND ${DOS_GXX} -m16 -march=i386 -ffreestanding -nostdlib -static -Wl,-m,elf_i386
+            ${probe}.cpp -o ${probe}.elf
+    RESULT_VARIABLE probe_status OUTPUT_QUIET ERROR_QUIET)
+  if(probe_status EQUAL 0)
+    set(dos_works TRUE)
+  endif()
+endif()
+if(dos_works)
+  set(DOS_PROGRAMS ${CMAKE_BINARY_DIR}/dos/OSTREL.COM ${CMAKE_BINARY_DIR}/dos/MARRICK.COM)
+  set(DOS_TEST_TOOLS)
+  if(BUILD_TESTING)
+    set(DOS_TEST_TOOLS ${CMAKE_BINARY_DIR}/dos/dos-screen/SCREEN.COM)
+  endif()
+  add_cross_build(dos-m16 ${DOS_PROGRAMS} ${DOS_TEST_TOOLS})
+else()
+  leave_out("OSTREL.COM and MARRICK.COM for DOS"
+            "no g++ that makes 16-bit x86 code with binutils; Debian on x86: g++")
+endif()
+
+# Linux on ARM64: Debian's cross g++ and arm64 musl.
+set(CrossCompiler_TRIPLET aarch64-linux-gnu)
+set(CrossCompiler_TOOLS objcopy)
+set(CrossCompiler_MISSING ${CrossCompiler_TRIPLET}-g++)
+find_package(CrossCompiler)
+set(Musl_PROCESSOR aarch64)
+find_package(Musl)
+set(AARCH64_PROGRAMS)
+# The sub-builds of the native tools for other machines, each of which makes
+# its own packages (packaging/packaging.cmake).
+set(POSIX_CROSS_BUILDS)
+if(CrossCompiler_FOUND AND Musl_FOUND)
+  set(AARCH64_PROGRAMS ${CMAKE_BINARY_DIR}/aarch64/ostrel ${CMAKE_BINARY_DIR}/aarch64/marrick)
+  set(AARCH64_TEST_TOOLS)
+  if(BUILD_TESTING)
+    set(AARCH64_TEST_TOOLS ${CMAKE_BINARY_DIR}/aarch64/ostrel-pinned)
+  endif()
+  add_cross_build(aarch64-linux ${AARCH64_PROGRAMS} ${AARCH64_TEST_TOOLS})
+  list(APPEND POSIX_CROSS_BUILDS aarch64-linux)
+elseif(NOT CrossCompiler_FOUND)
+  leave_out("ostrel and marrick for Linux on ARM64"
+            "no ${CrossCompiler_MISSING}; Debian: g++-aarch64-linux-gnu")
+else()
+  leave_out("ostrel and marrick for Linux on ARM64"
+            "no musl for aarch64; Debian: musl-dev:arm64")
+endif()

@@ -3,42 +3,80 @@
 set(PLATFORM_WORD ${CMAKE_SYSTEM_NAME})
 set(PLATFORM_SOURCES ${PROJECT_SOURCE_DIR}/platform/posix.cpp)
 
-# The native tools are linked statically against musl (Debian's musl-dev)
+# The POSIX layer is compiled with the interfaces of POSIX.1-2008 alone, so
+# that a call one system has and others lack does not compile.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/posix.cpp PROPERTIES
+  COMPILE_OPTIONS "-U_GNU_SOURCE;-D_POSIX_C_SOURCE=200809L")
+
+# A sub-build for another machine leaves its tools in a folder named after
+# that machine's processor (aarch64/); the host's stay in targets/.
+if(CMAKE_CROSSCOMPILING)
+  set(POSIX_OUTPUT_DIR ${OUTPUT_ROOT}/${CMAKE_SYSTEM_PROCESSOR})
+endif()
+
+# Where Debian's musl-dev is, the tools are linked statically against musl
 # rather than glibc: glibc's start-up alone costs ten times what a whole
 # lookup costs with musl (bench/), and the program is some twenty KiB. Only
 # the tools use musl; the unit tests and the fuzzer keep the usual toolchain.
+# These are the tools that the packages ship.
 #
-# The host compiler builds them with musl's headers in place of the system's
-# (its own headers, such as stddef.h, stay), and links with musl's start
-# files and C library in place of its own. The tools use nothing from the C++
-# library.
-
-set(MUSL_TRIPLET ${CMAKE_SYSTEM_PROCESSOR}-linux-musl)
-set(MUSL_INCLUDE_DIR /usr/include/${MUSL_TRIPLET} CACHE PATH "musl's headers")
-set(MUSL_LIBRARY_DIR /usr/lib/${MUSL_TRIPLET} CACHE PATH "musl's start files and libc.a")
-foreach(part ${MUSL_INCLUDE_DIR}/stdlib.h ${MUSL_LIBRARY_DIR}/crt1.o ${MUSL_LIBRARY_DIR}/crti.o
-             ${MUSL_LIBRARY_DIR}/crtn.o ${MUSL_LIBRARY_DIR}/libc.a)
-  if(NOT EXISTS ${part})
-    message(FATAL_ERROR "the native tools need musl (Debian: musl-dev); ${part} is missing")
+# The compiler builds them with musl's headers in place of the system's (its
+# own headers, such as stddef.h, stay), and links with musl's start files and
+# C library in place of its own. The tools use nothing from the C++ library.
+find_package(Musl)
+if(Musl_FOUND)
+  set(NATIVE_LIBRARY musl)
+  message(STATUS "Native tools: linked statically with musl (${Musl_LIBRARY_DIR})")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
+                  OUTPUT_VARIABLE COMPILER_INCLUDE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
+elseif(CMAKE_CROSSCOMPILING)
+  # targets/cross.cmake starts such a sub-build only where it found musl.
+  message(FATAL_ERROR "the tools for ${CMAKE_SYSTEM_PROCESSOR} need its musl"
+                      " (Debian: musl-dev for that architecture)")
+else()
+  # Elsewhere, with the system's own C library: statically where it can be,
+  # as the program is then the same on every machine of its system.
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+  check_cxx_source_compiles("int main() { return 0; }" NATIVE_STATIC_LINK)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(NATIVE_STATIC_LINK)
+    set(NATIVE_LIBRARY system-static)
+    set(how statically)
+  else()
+    set(NATIVE_LIBRARY system-dynamic)
+    set(how dynamically)
   endif()
-endforeach()
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
-                OUTPUT_VARIABLE COMPILER_INCLUDE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
+  message(STATUS "Native tools: linked ${how} with the system's C library"
+                 " (no musl here; Debian: musl-dev)")
+endif()
+# What the packaging needs to know (packaging/packaging.cmake): only the
+# tools linked with musl are packaged.
+set_property(GLOBAL PROPERTY NATIVE_LIBRARY ${NATIVE_LIBRARY})
 
-# platform_program(<target> <tool name> <description>): builds the program <target>
-# against musl, static and stripped, as it is installed, with 64-bit file
-# offsets.
+# platform_program(<target> <tool name> <description>): builds the program
+# <target> as it is installed, with 64-bit file offsets: against musl,
+# static and stripped; or with the system's C library.
 function(platform_program target tool_name description)
   target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
+  if(POSIX_OUTPUT_DIR)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${POSIX_OUTPUT_DIR})
+  endif()
+  if(NATIVE_LIBRARY STREQUAL "system-static")
+    target_link_options(${target} PRIVATE -static)
+  endif()
+  if(NOT NATIVE_LIBRARY STREQUAL "musl")
+    return()
+  endif()
   target_compile_options(${target} PRIVATE
-    -nostdinc "SHELL:-isystem ${MUSL_INCLUDE_DIR}" "SHELL:-isystem ${COMPILER_INCLUDE_DIR}" -fno-pie)
+    -nostdinc "SHELL:-isystem ${Musl_INCLUDE_DIR}" "SHELL:-isystem ${COMPILER_INCLUDE_DIR}" -fno-pie)
   # Start files first, then the objects, then musl's C library, then crtn.o.
   # Nothing else is linked in (not even libgcc, which the tools do not need),
   # so the program is our code and musl's, as the package's copyright file says.
   target_link_options(${target} PRIVATE -static -no-pie -nostdlib -s
-    ${MUSL_LIBRARY_DIR}/crt1.o ${MUSL_LIBRARY_DIR}/crti.o)
+    ${Musl_LIBRARY_DIR}/crt1.o ${Musl_LIBRARY_DIR}/crti.o)
   target_link_libraries(${target} PRIVATE
-    ${MUSL_LIBRARY_DIR}/libc.a ${MUSL_LIBRARY_DIR}/crtn.o)
+    ${Musl_LIBRARY_DIR}/libc.a ${Musl_LIBRARY_DIR}/crtn.o)
   # Without the compilers' version notes: nothing in the program is unneeded.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>
