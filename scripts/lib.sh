@@ -6,17 +6,31 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
 
 # What building everything (the tests' own programs included) takes, from
-# Debian's archive.
+# Debian's archive; the arm64 musl through dpkg's multi-arch (BUILD_ARCHITECTURES).
 BUILD_PACKAGES=(
   cmake make g++ python3 googletest libgtest-dev binutils musl-dev fakeroot
   g++-mingw-w64-i686 binutils-mingw-w64-i686
+  g++-aarch64-linux-gnu musl-dev:arm64
   clang-14 libclang-rt-14-dev
 )
+BUILD_ARCHITECTURES=(arm64)
 # What running the test suite takes besides; the 32-bit Wine and its emulated
 # CPU come from tests/win32/install_runtime.sh.
 TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
 )
+
+# ensure_architecture ARCHITECTURE: dpkg installs that machine's packages
+# beside this one's (multi-arch).
+ensure_architecture() {
+  if ! dpkg --print-foreign-architectures | grep -qx "$1"; then
+    echo "Adding the $1 architecture to dpkg"
+    local sudo=""
+    if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+    $sudo dpkg --add-architecture "$1"
+    $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+  fi
+}
 
 ensure_packages() {
   local missing=()
@@ -38,13 +52,17 @@ ensure_packages() {
   fi
 }
 
+# Builds everything: configure fails (REQUIRE_ALL) if anything at all would
+# be left out.
 configure_and_build() {
+  local architecture
+  for architecture in "${BUILD_ARCHITECTURES[@]}"; do ensure_architecture "$architecture"; done
   ensure_packages "${BUILD_PACKAGES[@]}"
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DREQUIRE_ALL=ON >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
-  # dist/: the Debian package, the release zip and the Linux tar.gz, and the
-  # four Windows and DOS programs with their SHA256SUMS, as the build makes
-  # them in its own dist/.
+  # dist/: the Debian packages, the release zip and the Linux tar.gz files,
+  # and the four Windows and DOS programs with their SHA256SUMS, as the build
+  # makes them in its own dist/.
   cmake --build "$BUILD" --target dist >/dev/null
   rm -rf "$ROOT/dist"
   cp -R "$BUILD/dist" "$ROOT/dist"

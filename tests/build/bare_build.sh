@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The build on a system with nothing but CMake and a C++ compiler, made here
+# by hiding musl and every cross compiler from it (CMake's
+# CMAKE_DISABLE_FIND_PACKAGE_<name>):
+# - configure says, one line each, that the native tools take the system's C
+#   library and what it leaves out, with what it lacks;
+# - the same configure with REQUIRE_ALL fails, naming them;
+# - the build gives native tools that pass the native cases of the case table,
+#   and `cmake --install` installs them with their man pages.
+# Usage: bare_build.sh <source dir> <work dir> <python3>
+set -euo pipefail
+root="$1" work="$2" python="$3"
+fail() { echo "FAIL: $*"; exit 1; }
+rm -rf "$work"
+mkdir -p "$work"
+hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_Musl=ON -DCMAKE_DISABLE_FIND_PACKAGE_CrossCompiler=ON)
+
+cmake -S "$root" -B "$work/build" "${hidden[@]}" -DBUILD_TESTING=OFF >"$work/configure.log" 2>&1 ||
+  fail "configure failed: $(cat "$work/configure.log")"
+grep -x -- "-- Native tools: linked statically with the system's C library (no musl here; Debian: musl-dev)" \
+  "$work/configure.log" >/dev/null || fail "configure does not say how the tools are linked"
+left_out="$(sed -n 's/^-- Left out: //p' "$work/configure.log")"
+echo "$left_out"
+want="ostrel.exe and marrick.exe for 32-bit Windows (no i686-w64-mingw32-g++; Debian: g++-mingw-w64-i686)
+ostrel and marrick for Linux on ARM64 (no aarch64-linux-gnu-g++; Debian: g++-aarch64-linux-gnu)
+the Debian package and the Linux tar.gz (they ship the tools linked with musl; Debian: musl-dev)
+the Windows and DOS zip (it holds both the Windows and the DOS programs)"
+[ "$left_out" = "$want" ] || fail "configure leaves out, it says:
+$left_out
+expected:
+$want"
+
+if cmake -S "$root" -B "$work/required" "${hidden[@]}" -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON \
+     >"$work/required.log" 2>&1; then
+  fail "configure with REQUIRE_ALL succeeded although it leaves things out"
+fi
+# CMake wraps the message: compared with its lines joined.
+tr -s ' \n' ' ' <"$work/required.log" |
+  grep -q "REQUIRE_ALL is on, and this build would leave out: ostrel.exe and marrick.exe for 32-bit Windows; ostrel and marrick for Linux on ARM64; the Debian package and the Linux tar.gz; the Windows and DOS zip " ||
+  fail "configure with REQUIRE_ALL does not name what is left out: $(cat "$work/required.log")"
+
+cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
+  fail "the build failed: $(tail -n 30 "$work/build.log")"
+# Linked with the system's C library (here glibc, which leaves its name in
+# the program), not with musl.
+for tool in ostrel marrick; do
+  grep -q GLIBC "$work/build/targets/$tool" || fail "$tool is not linked with the system's C library"
+done
+
+cmake --install "$work/build" --prefix "$work/installed" --strip >/dev/null
+for tool in ostrel marrick; do
+  [ -x "$work/installed/bin/$tool" ] || fail "no bin/$tool installed"
+  [ -f "$work/installed/share/man/man1/$tool.1.gz" ] || fail "no man page for $tool installed"
+done
+
+for part in e2e hostile; do
+  "$python" "$root/tests/e2e/run_native.py" "$part" --ostrel "$work/installed/bin/ostrel" \
+    --marrick "$work/installed/bin/marrick" --work "$work/$part"
+done
