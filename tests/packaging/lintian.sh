@@ -1,32 +1,39 @@
 #!/usr/bin/env bash
-# The Debian package meets Debian's standard: lintian, at every level down to
-# pedantic and experimental, reports nothing, and the one override, for static
-# linking, is used and holds nothing else. The fields and files Debian asks
-# for are there.
-# Usage: lintian.sh <dist dir>
+# The Debian package of each architecture meets Debian's standard: lintian,
+# at every level down to pedantic and experimental, reports nothing, and the
+# one override, for static linking, is used and holds nothing else. The
+# fields and files Debian asks for are there.
+# Usage: lintian.sh <dist dir> <architecture>...
 set -euo pipefail
-deb="$(ls "$1"/ostrel-marrick_*_amd64.deb)"
+dist="$1"
+shift
 fail() { echo "FAIL: $*"; exit 1; }
 
-levels=error,warning,info,pedantic,experimental
-tags="$(lintian --pedantic --display-info --display-experimental --fail-on "$levels" "$deb")" ||
-  fail "lintian: $tags"
-[ -z "$tags" ] || fail "lintian reports: $tags"
-# Overridden tags are shown (and count as errors for the status) with --show-overrides.
-overridden="$(lintian --show-overrides "$deb" | grep '^O: ' || true)"
-[ "$overridden" = "O: ostrel-marrick: statically-linked-binary [usr/bin/marrick]
+for architecture in "$@"; do
+  deb="$(ls "$dist"/ostrel-marrick_*_"$architecture".deb)" || fail "no package for $architecture"
+  echo "$(basename "$deb")"
+
+  levels=error,warning,info,pedantic,experimental
+  tags="$(lintian --pedantic --display-info --display-experimental --fail-on "$levels" "$deb")" ||
+    fail "lintian: $tags"
+  [ -z "$tags" ] || fail "lintian reports: $tags"
+  # Overridden tags are shown (and count as errors for the status) with --show-overrides.
+  overridden="$(lintian --show-overrides "$deb" | grep '^O: ' || true)"
+  [ "$overridden" = "O: ostrel-marrick: statically-linked-binary [usr/bin/marrick]
 O: ostrel-marrick: statically-linked-binary [usr/bin/ostrel]" ] || fail "overridden: $overridden"
 
-fields="$(dpkg-deb -f "$deb" Maintainer Section Priority)"
-grep -qE '^Maintainer: [^<]+ <[^@ ]+@[^@ ]+>$' <<<"$fields" || fail "Maintainer: $fields"
-grep -qE '^Section: [a-z]+$' <<<"$fields" || fail "Section: $fields"
-grep -qx 'Priority: optional' <<<"$fields" || fail "Priority: $fields"
-files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')"
-want="./usr/bin/marrick ./usr/bin/ostrel ./usr/share/doc/ostrel-marrick/changelog.gz \
+  fields="$(dpkg-deb -f "$deb" Maintainer Section Priority Architecture)"
+  grep -qx "Architecture: $architecture" <<<"$fields" || fail "Architecture: $fields"
+  grep -qE '^Maintainer: [^<]+ <[^@ ]+@[^@ ]+>$' <<<"$fields" || fail "Maintainer: $fields"
+  grep -qE '^Section: [a-z]+$' <<<"$fields" || fail "Section: $fields"
+  grep -qx 'Priority: optional' <<<"$fields" || fail "Priority: $fields"
+  files="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')"
+  want="./usr/bin/marrick ./usr/bin/ostrel ./usr/share/doc/ostrel-marrick/changelog.gz \
 ./usr/share/doc/ostrel-marrick/copyright ./usr/share/lintian/overrides/ostrel-marrick \
 ./usr/share/man/man1/marrick.1.gz ./usr/share/man/man1/ostrel.1.gz "
-[ "$files" = "$want" ] || fail "the package holds: $files"
-# The override gives its reason.
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/ostrel-marrick |
-  grep -q '^# .*linked statically on purpose' || fail "the override gives no reason"
+  [ "$files" = "$want" ] || fail "the package holds: $files"
+  # The override gives its reason.
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/ostrel-marrick |
+    grep -q '^# .*linked statically on purpose' || fail "the override gives no reason"
+done
 echo "1 passed, 0 failed"

@@ -4,10 +4,12 @@
 # the bundle holds, for Linux, and a SHA256SUMS that sha256sum -c accepts;
 # every entry is owned by root with one time stamp, and gzip stored no name or
 # time.
-# Usage: linux_bundle.sh <dist dir> <build dir> <sample image>
+# Usage: linux_bundle.sh <dist dir> <processor> <tools folder> <man folder>
+#          <sample image> [<emulator that runs the processor's programs>]
 set -euo pipefail
-dist="$1" build="$2" image="$3"
-bundle="$(ls "$dist"/ostrel-marrick-*-linux-x86_64.tar.gz)"
+dist="$1" processor="$2" tools="$3" pages="$4" image="$5"
+emulator=("${@:6}")
+bundle="$(ls "$dist"/ostrel-marrick-*-linux-"$processor".tar.gz)"
 top="$(basename "$bundle" .tar.gz)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -21,8 +23,8 @@ want=". ./$top ./$top/README.md ./$top/SHA256SUMS ./$top/marrick ./$top/marrick.
 [ "$(cut -d' ' -f3 "$work/$top/SHA256SUMS" | sort | tr '\n' ' ')" = "marrick marrick.1 ostrel ostrel.1 " ] ||
   fail "SHA256SUMS lists: $(cat "$work/$top/SHA256SUMS")"
 for tool in ostrel marrick; do
-  cmp -s "$work/$top/$tool" "$build/targets/$tool" || fail "$tool differs from the one built"
-  cmp -s "$work/$top/$tool.1" "$build/man/$tool.1" || fail "$tool.1 differs from the one built"
+  cmp -s "$work/$top/$tool" "$tools/$tool" || fail "$tool differs from the one built"
+  cmp -s "$work/$top/$tool.1" "$pages/$tool.1" || fail "$tool.1 differs from the one built"
 done
 
 # Owners, times and modes.
@@ -36,7 +38,7 @@ modes="$(awk '{sub(/^[^\/]*\/?/, "", $6); print $1, $6}' <<<"$listing" | LC_ALL=
 [ "$(od -An -tx1 -j3 -N5 "$bundle" | tr -d ' \n')" = "0000000000" ] || fail "gzip header stores a name or a time"
 
 # The programs run from the bundle, and its pages render.
-out="$("$work/$top/ostrel" "$image" 1010 | tail -n 1)"
+out="$("${emulator[@]}" "$work/$top/ostrel" "$image" 1010 | tail -n 1)"
 [ "$out" = "410 in .text" ] || fail "ostrel from the bundle printed '$out'"
 for tool in ostrel marrick; do
   MANWIDTH=80 man -l "$work/$top/$tool.1" 2>/dev/null | grep -qE "There +are +no +options" || fail "$tool.1 does not render"
@@ -46,7 +48,7 @@ done
 # of Windows' own ways; the one Windows program it names is the examples'
 # image. Its lines end with LF alone.
 readme="$work/$top/README.md"
-for word in ostrel marrick ostrel.1 SHA256SUMS "$top.tar.gz" "Linux Build Date:" \
+for word in ostrel marrick ostrel.1 SHA256SUMS "-linux-$processor.tar.gz" "Linux Build Date:" \
             '$ ostrel ostrel.exe' /dev/stdin SIGPIPE; do
   grep -qF -- "$word" "$readme" || fail "README does not mention $word"
 done

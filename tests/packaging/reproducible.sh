@@ -3,8 +3,8 @@
 # in different folders, one under umask 022 in UTC and one under umask 077
 # fourteen hours east (Pacific/Kiritimati), and, when this runs as root, one by
 # another user, give byte-identical dist/: programs, SHA256SUMS, Debian
-# package, zip and tar.gz. The packages' folders are 0755 and their files 0644
-# or 0755 all the same.
+# packages (amd64 and arm64), zip and tar.gz files. The packages' folders are
+# 0755 and their files 0644 or 0755 all the same.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
 root="$1"
@@ -22,7 +22,7 @@ build() {
   (
     umask "$2"
     export TZ="$3"
-    cmake -S "$root" -B "$work/$1" -DBUILD_TESTING=OFF >/dev/null
+    cmake -S "$root" -B "$work/$1" -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON >/dev/null
     cmake --build "$work/$1" -j "$(nproc)" >/dev/null
     cmake --build "$work/$1" --target dist >/dev/null
     cd "$work/$1/dist" && sha256sum -- * > "$work/$1/sums"
@@ -43,7 +43,7 @@ cat "$work/one/sums"
 for other in $builds; do
   diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
 done
-[ "$(wc -l < "$work/one/sums")" = 8 ] || fail "expected 8 artefacts"
+[ "$(wc -l < "$work/one/sums")" = 10 ] || fail "expected 10 artefacts"
 
 dist="$work/two/dist"
 modes="$( (dpkg-deb -c "$dist"/*.deb; tar -tvzf "$dist"/*.tar.gz) | awk '{print $1}';
