@@ -47,7 +47,8 @@ else()
 endif()
 
 # DOS: the host's own GNU g++ and binutils, where they make 16-bit x86 code
-# (toolchains/dos-m16.cmake): a start-up that they must compile and link.
+# (toolchains/dos-m16.cmake): a small program that they must compile and
+# link as the DOS programs are.
 set(DOS_PROGRAMS)
 find_program(DOS_GXX g++)
 set(dos_works FALSE)
