@@ -82,7 +82,8 @@ class Native(ways.Host):
         process.returncode = os.waitstatus_to_exitcode(status)
         problems = []
         # A second of waiting that spins would take about a second of CPU;
-        # asleep it takes next to none.
+        # asleep it takes next to none, under qemu-aarch64 too (its start-up
+        # and translation take a few hundredths of a second).
         cpu = usage.ru_utime + usage.ru_stime
         if cpu > 0.25:
             problems.append("%.2f s of CPU while the pipe was full" % cpu)
