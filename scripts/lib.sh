@@ -14,8 +14,8 @@ BUILD_PACKAGES=(
   clang-14 libclang-rt-14-dev
 )
 BUILD_ARCHITECTURES=(arm64)
-# What running the test suite takes besides; the 32-bit Wine and its emulated
-# CPU come from tests/win32/install_runtime.sh.
+# What running the test suite takes besides; the 32-bit Wine and the emulated
+# CPUs come from tests/runtime/install_runtime.sh.
 TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
 )

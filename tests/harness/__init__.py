@@ -5,7 +5,9 @@
 - ways: the ways a program is run on the host (plain, on a terminal, an image
   through a pipe or a FIFO, into a full disk, into a closed pipe, into a file),
   written once for the native and the Windows programs;
-- check: what a run must give, and the report.
+- check: what a run must give, and the report;
+- runtime: the emulators that run programs of other CPUs, and the line a
+  test that lacks one prints.
 
 Each runner (tests/e2e/run_native.py, tests/e2e/run_dosbox.py,
 tests/win32/run_win32.py) is an adapter: it runs one program with some

@@ -119,9 +119,12 @@ STREAM_READS = ("read", "readv")
 
 
 def trace_problems(log, case):
-    """From strace's log of a run: the image is opened once, read-only, read
-    with positioned reads only, and nothing writes to it, maps it or changes it
-    by its name."""
+    """From the log of a run's system calls: the image is opened once,
+    read-only, read with positioned reads only, and nothing writes to it, maps
+    it or changes it by its name. The log is strace's, or for a program under
+    qemu-user the emulator's own (-strace), which shows the program's calls
+    rather than the emulator's: both write a call a line, "name(arguments) =
+    result", after the process id (the emulator without spaces after commas)."""
     name = case["args"][0]
     calls = [re.match(r"(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(-?\w+)", line) for line in log.splitlines()]
     problems = []

@@ -37,8 +37,9 @@ A case runs one tool with some arguments and says what comes back:
                  one page (on Windows PIPE_NOWAIT, and left full for a second)
               native-pinned  the build with a pinned date
               native-read-only  a 0444 file, as an unprivileged user
-              native-strace  under strace: the image is opened once, read-only,
-                 and read with positioned reads only
+              native-strace  under strace (or an emulator's log of the program's
+                 system calls): the image is opened once, read-only, and read
+                 with positioned reads only
               win32-file  output into a file
 %FOLDER% in args and stdout stands for the image folder as the program names it.
 """

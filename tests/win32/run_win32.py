@@ -21,7 +21,7 @@ import sys
 import time
 
 import wine32
-from harness import check, images, realimages, table, ways
+from harness import check, images, realimages, runtime, table, ways
 
 IMAGE_SAMPLE = 8  # real images besides the project's own programs
 
@@ -135,7 +135,7 @@ def main():
     missing = wine32.missing_runtime(options.qemu)
     if missing:
         print(missing)
-        return wine32.RUNTIME_MISSING
+        return runtime.MISSING
     tools = {"ostrel": os.path.abspath(options.ostrel),
              "marrick": os.path.abspath(options.marrick)}
     folder = os.path.abspath(options.work)

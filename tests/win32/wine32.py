@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The 32-bit Windows programs on this machine, whose kernel runs no 32-bit x86
-code: Debian's 32-bit Wine runs them, and qemu-i386 (from install_runtime.sh)
-runs Wine's 32-bit half, handed to it by a binfmt_misc registration.
+code: Debian's 32-bit Wine runs them, and qemu-i386 (from
+tests/runtime/install_runtime.sh) runs Wine's 32-bit half, handed to it by a
+binfmt_misc registration.
 
     wine32.py prepare WORK QEMU PROGRAM   registers, makes the prefix, warms it up
     wine32.py finish WORK                 stops Wine, removes the prefix and the registration
@@ -14,9 +15,9 @@ as a ctest fixture around the tests that run the programs; each of those makes
 a Wine(WORK) and runs the programs through it.
 
 Without Wine or qemu-i386 (a plain build and ctest, before
-install_runtime.sh), "prepare" and the tests print one line on what to run
-and end with the status in WIN32_RUNTIME_MISSING, which ctest takes as a skip
-(1 where it is not set).
+tests/runtime/install_runtime.sh), "prepare" and the tests print one line on
+what to run and end with the status in RUNTIME_MISSING, which ctest takes as a
+skip (harness/runtime.py).
 """
 import hashlib
 import os
@@ -24,6 +25,8 @@ import shutil
 import subprocess
 import sys
 import time
+
+from harness import runtime
 
 WINE = "/usr/lib/wine/wine"  # the 32-bit loader
 WINE64 = "/usr/lib/wine/wine64"
@@ -36,8 +39,6 @@ I386_MASK = r"\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\x
 # carry it from one test to the next, short enough that it goes by itself if
 # "finish" never runs.
 SERVER_LINGER = 120
-INSTALL_RUNTIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "install_runtime.sh")
-RUNTIME_MISSING = int(os.environ.get("WIN32_RUNTIME_MISSING", "1"))
 
 
 def missing_runtime(qemu):
@@ -48,11 +49,7 @@ def missing_runtime(qemu):
         lacking.append("Debian's 32-bit Wine (wine64, wine32:i386)")
     if not os.access(qemu, os.X_OK):
         lacking.append(os.path.abspath(qemu))
-    if not lacking:
-        return None
-    return ("The Windows tests are skipped, as this machine lacks %s: run %s %s "
-            "(or scripts/test, which also runs every test)."
-            % (" and ".join(lacking), INSTALL_RUNTIME, os.path.dirname(os.path.abspath(qemu))))
+    return runtime.missing("Windows", lacking, qemu) if lacking else None
 
 
 def registration(work):
@@ -143,7 +140,7 @@ def prepare(work, qemu, program):
     missing = missing_runtime(qemu)
     if missing:
         print(missing)
-        return RUNTIME_MISSING
+        return runtime.MISSING
     started = time.monotonic()
     os.makedirs(work, exist_ok=True)
     register(work, qemu)
@@ -193,7 +190,7 @@ def main():
         missing = missing_runtime(sys.argv[2])
         if missing:
             print(missing)
-            return RUNTIME_MISSING
+            return runtime.MISSING
         return 0
     sys.exit(__doc__)
 

@@ -1,37 +1,43 @@
 #!/usr/bin/env bash
-# Installs what running the 32-bit Windows programs on this machine takes. Its
-# kernel runs no 32-bit x86 code, so they run under Debian's 32-bit Wine on an
-# emulated 32-bit CPU:
+# Installs what running the programs of other CPUs on this machine takes. Its
+# kernel runs no 32-bit x86 code, so the 32-bit Windows programs run under
+# Debian's 32-bit Wine on an emulated 32-bit CPU, and the ARM64 Linux programs
+# on an emulated ARM64 CPU:
 # - wine64 and wine32:i386 from Debian's archive (the i386 architecture is
 #   added to dpkg for that);
-# - qemu-i386 from Debian 13's qemu-user package (Debian 12's qemu takes over
-#   a minute a run), out of the archive that this machine's apt sources name
-#   for its own release (apt_archive.sh), and only there; fetched with a
-#   private apt configuration so that nothing of Debian 13 is installed: only
-#   the static ./usr/bin/qemu-i386 is unpacked, into CACHE. A second run finds
-#   it there and fetches nothing.
+# - qemu-i386 and qemu-aarch64 from Debian 13's qemu-user package (Debian
+#   12's qemu takes over a minute a Wine run), out of the archive that this
+#   machine's apt sources name for its own release (apt_archive.sh), and only
+#   there; fetched with a private apt configuration so that nothing of Debian
+#   13 is installed: only the static ./usr/bin/qemu-i386 and
+#   ./usr/bin/qemu-aarch64 are unpacked, into CACHE. A second run finds both
+#   there and fetches nothing.
 # The binfmt_misc registration that hands 32-bit programs to that qemu-i386 is
-# made by the test run itself (tests/win32/wine32.py), and removed after it.
+# made by the test run itself (tests/win32/wine32.py), and removed after it;
+# the ARM64 tests start their programs through qemu-aarch64 by name
+# (tests/e2e/run_native.py --emulator).
 #
 # usage: install_runtime.sh CACHE
 source "$(dirname "$0")/../../scripts/lib.sh"
 
 cache="$(mkdir -p "$1" && cd "$1" && pwd)"
-sudo=""
-if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  echo "Adding the i386 architecture to dpkg"
-  $sudo dpkg --add-architecture i386
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-fi
+ensure_architecture i386
 # While they install, nothing here runs 32-bit programs yet: the postinst of
 # libglib2.0-0:i386 then says "Exec format error" for its cache tools, and
 # carries on. Wine's console programs need no such cache.
 NO_RECOMMENDS=1 ensure_packages wine64 wine32:i386
 
-qemu="$cache/qemu-i386"
-if [ -x "$qemu" ] && "$qemu" --version | grep -q "version 10\."; then
+emulators=(qemu-i386 qemu-aarch64)
+there() {
+  local emulator
+  for emulator in "${emulators[@]}"; do
+    if ! [ -x "$cache/$emulator" ] || ! "$cache/$emulator" --version | grep -q "version 10\."; then
+      return 1
+    fi
+  done
+}
+if there; then
   exit 0
 fi
 
@@ -53,12 +59,14 @@ private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/so
          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
          -o Dir::Etc::Preferences=/dev/null -o "Dir::Etc::PreferencesParts=$apt_dir/sources"
          -o APT::Architectures::=amd64 -o APT::Get::List-Cleanup=false -o APT::Sandbox::User=root)
-echo "Fetching qemu-i386 from Debian 13's qemu-user ($archive)"
+echo "Fetching ${emulators[*]} from Debian 13's qemu-user ($archive)"
 apt-get "${private[@]}" update -qq
 (cd "$apt_dir/fetch" && apt-get "${private[@]}" download -qq qemu-user)
-dpkg-deb --fsys-tarfile "$apt_dir"/fetch/qemu-user_*.deb |
-  tar -x -O ./usr/bin/qemu-i386 >"$qemu.part"
-chmod 755 "$qemu.part"
-mv "$qemu.part" "$qemu"
+for emulator in "${emulators[@]}"; do
+  dpkg-deb --fsys-tarfile "$apt_dir"/fetch/qemu-user_*.deb |
+    tar -x -O "./usr/bin/$emulator" >"$cache/$emulator.part"
+  chmod 755 "$cache/$emulator.part"
+  mv "$cache/$emulator.part" "$cache/$emulator"
+  "$cache/$emulator" --version | head -n 1
+done
 rm -rf "$apt_dir"
-"$qemu" --version | head -n 1

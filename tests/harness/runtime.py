@@ -1,0 +1,20 @@
+"""The emulators that run programs of other CPUs on this machine: qemu-i386
+under Wine for the 32-bit Windows programs, qemu-aarch64 for the ARM64 Linux
+ones. tests/runtime/install_runtime.sh puts both into one folder (scripts/test
+runs it). A test that lacks its emulator says in one line what to run and ends
+with the status in RUNTIME_MISSING, which ctest takes as a skip (1 where it is
+not set).
+"""
+import os
+
+INSTALL = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                       "runtime", "install_runtime.sh")
+MISSING = int(os.environ.get("RUNTIME_MISSING", "1"))
+
+
+def missing(tests, lacking, emulator):
+    """The line that says which tests are skipped, what this machine lacks
+    for them (a list) and what installs it into the emulator's folder."""
+    return ("The %s tests are skipped, as this machine lacks %s: run %s %s "
+            "(or scripts/test, which also runs every test)."
+            % (tests, " and ".join(lacking), INSTALL, os.path.dirname(os.path.abspath(emulator))))

@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""The tests that run programs under an emulator, on a machine without it
+(here: no qemu-i386 or qemu-aarch64 where they should be): the Windows tests'
+"prepare", e2e run and "check", and the ARM64 e2e run, each print one line on
+what to run and end with the status that ctest takes as a skip, and leave
+nothing behind. No program runs, so the programs named need not exist.
+
+    without_runtime_test.py
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WIN32 = os.path.join(TESTS, "win32")
+SKIPPED = 77
+
+
+def main():
+    if len(sys.argv) != 1:
+        sys.exit(__doc__)
+    failed = 0
+    with tempfile.TemporaryDirectory() as folder:
+        runtime = os.path.join(folder, "runtime")
+        program = os.path.join(folder, "ostrel.exe")
+        wine = os.path.join(folder, "wine")
+        work = os.path.join(folder, "e2e")
+        qemu = os.path.join(runtime, "qemu-i386")
+        qemu_arm64 = os.path.join(runtime, "qemu-aarch64")
+        # name: (command, the emulator it lacks)
+        runs = {
+            "win32 prepare": ([os.path.join(WIN32, "wine32.py"), "prepare", wine, qemu, program],
+                              qemu),
+            "win32 e2e": ([os.path.join(WIN32, "run_win32.py"), "e2e", "--ostrel", program,
+                           "--marrick", program, "--qemu", qemu, "--wine", wine, "--work", work],
+                          qemu),
+            "win32 check": ([os.path.join(WIN32, "wine32.py"), "check", qemu], qemu),
+            "arm64 e2e": ([os.path.join(TESTS, "e2e", "run_native.py"), "e2e",
+                           "--ostrel", os.path.join(folder, "ostrel"),
+                           "--marrick", os.path.join(folder, "marrick"),
+                           "--emulator", qemu_arm64, "--work", work], qemu_arm64),
+        }
+        env = dict(os.environ, RUNTIME_MISSING=str(SKIPPED))
+        for name, (command, emulator) in runs.items():
+            done = subprocess.run([sys.executable] + command, env=env, capture_output=True,
+                                  text=True, timeout=60)
+            lines = done.stdout.splitlines()
+            problems = []
+            if done.returncode != SKIPPED:
+                problems.append("status %d, expected %d" % (done.returncode, SKIPPED))
+            if len(lines) != 1 or done.stderr:
+                problems.append("output %r, errors %r: expected one line" % (done.stdout,
+                                                                              done.stderr))
+            elif not all(word in lines[0] for word in (
+                    emulator, os.path.join(TESTS, "runtime", "install_runtime.sh") + " " + runtime,
+                    "scripts/test")):
+                problems.append("the line does not say what to run: %r" % lines[0])
+            left = [path for path in (wine, work) if os.path.exists(path)]
+            if left:
+                problems.append("left behind: %s" % ", ".join(left))
+            for problem in problems:
+                print("FAIL %s: %s" % (name, problem))
+            failed += bool(problems)
+    print("%d passed, %d failed" % (len(runs) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
