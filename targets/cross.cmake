@@ -75,29 +75,33 @@ else()
             "no g++ that makes 16-bit x86 code with binutils; Debian on x86: g++")
 endif()
 
-# Linux on ARM64: Debian's cross g++ and arm64 musl.
-set(CrossCompiler_TRIPLET aarch64-linux-gnu)
-set(CrossCompiler_TOOLS objcopy)
-set(CrossCompiler_MISSING ${CrossCompiler_TRIPLET}-g++)
-find_package(CrossCompiler)
-set(Musl_PROCESSOR aarch64)
-find_package(Musl)
-set(AARCH64_PROGRAMS)
 # The sub-builds of the native tools for other machines, each of which makes
 # its own packages (packaging/packaging.cmake).
 set(POSIX_CROSS_BUILDS)
-if(CrossCompiler_FOUND AND Musl_FOUND)
-  set(AARCH64_PROGRAMS ${CMAKE_BINARY_DIR}/aarch64/ostrel ${CMAKE_BINARY_DIR}/aarch64/marrick)
-  set(AARCH64_TEST_TOOLS)
-  if(BUILD_TESTING)
-    set(AARCH64_TEST_TOOLS ${CMAKE_BINARY_DIR}/aarch64/ostrel-pinned)
+
+# Linux on ARM64: Debian's cross g++ and arm64 musl. On an ARM64 machine the
+# native tools are these.
+set(AARCH64_PROGRAMS)
+if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CrossCompiler_TRIPLET aarch64-linux-gnu)
+  set(CrossCompiler_TOOLS objcopy)
+  set(CrossCompiler_MISSING ${CrossCompiler_TRIPLET}-g++)
+  find_package(CrossCompiler)
+  set(Musl_PROCESSOR aarch64)
+  find_package(Musl)
+  if(CrossCompiler_FOUND AND Musl_FOUND)
+    set(AARCH64_PROGRAMS ${CMAKE_BINARY_DIR}/aarch64/ostrel ${CMAKE_BINARY_DIR}/aarch64/marrick)
+    set(AARCH64_TEST_TOOLS)
+    if(BUILD_TESTING)
+      set(AARCH64_TEST_TOOLS ${CMAKE_BINARY_DIR}/aarch64/ostrel-pinned)
+    endif()
+    add_cross_build(aarch64-linux ${AARCH64_PROGRAMS} ${AARCH64_TEST_TOOLS})
+    list(APPEND POSIX_CROSS_BUILDS aarch64-linux)
+  elseif(NOT CrossCompiler_FOUND)
+    leave_out("ostrel and marrick for Linux on ARM64"
+              "no ${CrossCompiler_MISSING}; Debian: g++-aarch64-linux-gnu")
+  else()
+    leave_out("ostrel and marrick for Linux on ARM64"
+              "no musl for aarch64; Debian: musl-dev:arm64")
   endif()
-  add_cross_build(aarch64-linux ${AARCH64_PROGRAMS} ${AARCH64_TEST_TOOLS})
-  list(APPEND POSIX_CROSS_BUILDS aarch64-linux)
-elseif(NOT CrossCompiler_FOUND)
-  leave_out("ostrel and marrick for Linux on ARM64"
-            "no ${CrossCompiler_MISSING}; Debian: g++-aarch64-linux-gnu")
-else()
-  leave_out("ostrel and marrick for Linux on ARM64"
-            "no musl for aarch64; Debian: musl-dev:arm64")
 endif()
