@@ -12,20 +12,26 @@
 # dos), and its add_cross_build() below.
 include(ExternalProject)
 
-# add_cross_build(<toolchain> <file>...): the sub-build of
-# toolchains/<toolchain>.cmake, in cross/<toolchain>/, which makes <file>...
+# add_cross_build(<toolchain> PROGRAMS <file>... [TEST_TOOLS <file>...]): the
+# sub-build of toolchains/<toolchain>.cmake, in cross/<toolchain>/, which
+# makes the programs, and the test tools when BUILD_TESTING is on.
 function(add_cross_build toolchain)
+  cmake_parse_arguments(PARSE_ARGV 1 cross "" "" "PROGRAMS;TEST_TOOLS")
+  set(files ${cross_PROGRAMS})
+  if(BUILD_TESTING)
+    list(APPEND files ${cross_TEST_TOOLS})
+  endif()
   ExternalProject_Add(${toolchain}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     PREFIX ${CMAKE_BINARY_DIR}/cross
     BINARY_DIR ${CMAKE_BINARY_DIR}/cross/${toolchain}
     CMAKE_ARGS
-      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_LIST_DIR}/toolchains/${toolchain}.cmake
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/toolchains/${toolchain}.cmake
       -DOUTPUT_ROOT=${CMAKE_BINARY_DIR}
       -DBUILD_TESTING=${BUILD_TESTING}
     BUILD_ALWAYS TRUE
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${ARGN})
+    BUILD_BYPRODUCTS ${files})
 endfunction()
 
 # 32-bit Windows: MinGW-w64's g++ and its binutils.
@@ -36,11 +42,8 @@ find_package(CrossCompiler)
 set(WIN32_PROGRAMS)
 if(CrossCompiler_FOUND)
   set(WIN32_PROGRAMS ${CMAKE_BINARY_DIR}/win32/ostrel.exe ${CMAKE_BINARY_DIR}/win32/marrick.exe)
-  set(WIN32_TEST_TOOLS)
-  if(BUILD_TESTING)
-    set(WIN32_TEST_TOOLS ${CMAKE_BINARY_DIR}/tests/win32/pipe_server.exe)
-  endif()
-  add_cross_build(mingw-i686 ${WIN32_PROGRAMS} ${WIN32_TEST_TOOLS})
+  add_cross_build(mingw-i686 PROGRAMS ${WIN32_PROGRAMS}
+                  TEST_TOOLS ${CMAKE_BINARY_DIR}/tests/win32/pipe_server.exe)
 else()
   leave_out("ostrel.exe and marrick.exe for 32-bit Windows"
             "no ${CrossCompiler_MISSING}; Debian: g++-mingw-w64-i686")
@@ -65,11 +68,8 @@ if(DOS_GXX AND CMAKE_OBJCOPY)
 endif()
 if(dos_works)
   set(DOS_PROGRAMS ${CMAKE_BINARY_DIR}/dos/OSTREL.COM ${CMAKE_BINARY_DIR}/dos/MARRICK.COM)
-  set(DOS_TEST_TOOLS)
-  if(BUILD_TESTING)
-    set(DOS_TEST_TOOLS ${CMAKE_BINARY_DIR}/dos/dos-screen/SCREEN.COM)
-  endif()
-  add_cross_build(dos-m16 ${DOS_PROGRAMS} ${DOS_TEST_TOOLS})
+  add_cross_build(dos-m16 PROGRAMS ${DOS_PROGRAMS}
+                  TEST_TOOLS ${CMAKE_BINARY_DIR}/dos/dos-screen/SCREEN.COM)
 else()
   leave_out("OSTREL.COM and MARRICK.COM for DOS"
             "no g++ that makes 16-bit x86 code with binutils; Debian on x86: g++")
@@ -81,7 +81,6 @@ set(POSIX_CROSS_BUILDS)
 
 # Linux on ARM64: Debian's cross g++ and arm64 musl. On an ARM64 machine the
 # native tools are these.
-set(AARCH64_PROGRAMS)
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CrossCompiler_TRIPLET aarch64-linux-gnu)
   set(CrossCompiler_TOOLS objcopy)
@@ -90,12 +89,9 @@ if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(Musl_PROCESSOR aarch64)
   find_package(Musl)
   if(CrossCompiler_FOUND AND Musl_FOUND)
-    set(AARCH64_PROGRAMS ${CMAKE_BINARY_DIR}/aarch64/ostrel ${CMAKE_BINARY_DIR}/aarch64/marrick)
-    set(AARCH64_TEST_TOOLS)
-    if(BUILD_TESTING)
-      set(AARCH64_TEST_TOOLS ${CMAKE_BINARY_DIR}/aarch64/ostrel-pinned)
-    endif()
-    add_cross_build(aarch64-linux ${AARCH64_PROGRAMS} ${AARCH64_TEST_TOOLS})
+    add_cross_build(aarch64-linux
+                    PROGRAMS ${CMAKE_BINARY_DIR}/aarch64/ostrel ${CMAKE_BINARY_DIR}/aarch64/marrick
+                    TEST_TOOLS ${CMAKE_BINARY_DIR}/aarch64/ostrel-pinned)
     list(APPEND POSIX_CROSS_BUILDS aarch64-linux)
   elseif(NOT CrossCompiler_FOUND)
     leave_out("ostrel and marrick for Linux on ARM64"
