@@ -20,15 +20,20 @@ TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
 )
 
+APT=(apt-get -o DPkg::Lock::Timeout=900)
+
+# as_root COMMAND...: runs it as root (through sudo when this is not root).
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # ensure_architecture ARCHITECTURE: dpkg installs that machine's packages
 # beside this one's (multi-arch).
 ensure_architecture() {
   if ! dpkg --print-foreign-architectures | grep -qx "$1"; then
     echo "Adding the $1 architecture to dpkg"
-    local sudo=""
-    if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
-    $sudo dpkg --add-architecture "$1"
-    $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+    as_root dpkg --add-architecture "$1"
+    as_root "${APT[@]}" update -qq
   fi
 }
 
@@ -42,13 +47,10 @@ ensure_packages() {
   done
   if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
-    local sudo=""
-    if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
-    local apt=(apt-get -o DPkg::Lock::Timeout=900)
     local options=()
     if [ -n "${NO_RECOMMENDS:-}" ]; then options=(--no-install-recommends); fi
-    $sudo "${apt[@]}" update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo "${apt[@]}" install -y -qq "${options[@]}" "${missing[@]}"
+    as_root "${APT[@]}" update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive "${APT[@]}" install -y -qq "${options[@]}" "${missing[@]}"
   fi
 }
 
