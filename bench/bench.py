@@ -274,7 +274,9 @@ def main():
                             ("ostrel.exe (32-bit Windows)", "win32/ostrel.exe"),
                             ("marrick.exe (32-bit Windows)", "win32/marrick.exe"),
                             ("OSTREL.COM (16-bit DOS)", "dos/OSTREL.COM"),
-                            ("MARRICK.COM (16-bit DOS)", "dos/MARRICK.COM")):
+                            ("MARRICK.COM (16-bit DOS)", "dos/MARRICK.COM"),
+                            ("ostrel (Linux ARM64, static, as installed)", "aarch64/ostrel"),
+                            ("marrick (Linux ARM64, static, as installed)", "aarch64/marrick")):
         path = os.path.join(build, relative)
         deliverables.append((label, path, os.path.getsize(path) if os.path.isfile(path) else None))
 
@@ -302,8 +304,11 @@ def main():
     targets.append("- Lookup at most %s instructions: %s. **%s**"
                    % (format(LOOKUP_INSTRUCTION_LIMIT, ","), "; ".join(parts),
                       verdict(max(ostrel_lookup.ir, marrick_lookup.ir) <= LOOKUP_INSTRUCTION_LIMIT)))
+    # The size target is the x86-64 programs'. The ARM64 programs' segments
+    # are aligned to 64 KiB, for kernels with 64 KiB pages, which makes them
+    # larger by padding alone; their sizes are in the table.
     for label, _, size in deliverables[:2]:
-        name = label.split()[0]
+        name = label.split()[0] + " (Linux x86-64)"
         if size is None:
             targets.append("- Installed %s at most 64 KiB: not built. **NOT MEASURED**" % name)
         else:
@@ -331,7 +336,7 @@ def main():
     heaviest = max((row for row in everything if row.tool), key=lambda row: row.peak)
     targets.append("- Peak memory at most 1 MiB: largest %d KiB (%s). **%s**"
                    % (heaviest.peak, heaviest.label, verdict(heaviest.peak <= KIB)))
-    for label, _, size in deliverables[4:]:
+    for label, _, size in deliverables[4:6]:
         name = label.split()[0]
         if size is None:
             targets.append("- %s under 4 KiB: not built. **NOT MEASURED**" % name)

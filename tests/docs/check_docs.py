@@ -1,0 +1,218 @@
+"""What the documents say is what the tools do.
+
+    check_docs.py escapes PAGE TOOL WORK
+        Every code point that the tool's man page lists as escaped on a
+        terminal is escaped by the tool on a pseudo-terminal, in a section name and in
+        the file name, and every other character goes out as it is: all of
+        U+0001 to U+FFFF (but the surrogates) and some beyond, and the bytes
+        0x80 to 0xFF where they are not part of well-formed UTF-8.
+    check_docs.py statuses PAGE DOS-PROGRAM...
+        Every exit status of the man page's table is one the case table
+        expects, with the message the page gives (status 255, which no case
+        can reach, is the DOS programs' own text), and every status the case
+        table expects is in the page.
+    check_docs.py readme README VERSION DIST
+        The downloads the README names are the ones the build makes in DIST,
+        all of them, and every version it states is VERSION.
+"""
+import os
+import re
+import subprocess
+import sys
+
+from harness import images
+from harness import table as cases
+from harness.ways import run_on_terminal
+
+
+def rendered(page):
+    """The man page as plain text, its lines joined where roff broke them."""
+    text = subprocess.run(["mandoc", "-T", "ascii", page], stdout=subprocess.PIPE,
+                          check=True).stdout.decode("ascii")
+    return re.sub(r".\x08", "", text)
+
+
+def section(text, title):
+    """The text of one section of a rendered page, up to the next title."""
+    found = re.search(r"^%s\n(.*?)^\S" % re.escape(title), text, re.S | re.M)
+    if not found:
+        raise SystemExit("FAIL: the page has no section %s" % title)
+    return found.group(1)
+
+
+# ------------------------------------------------------------------ escapes
+
+def listed_escapes(page):
+    """The code points and the lone bytes that the page's TERMINALS section
+    lists as escaped on a terminal that reads UTF-8: the paragraphs before
+    "Everything else"."""
+    text = " ".join(section(rendered(page), "TERMINALS").split())
+    listed = text[:text.index("Everything else")]
+    points, lone = set(), set()
+    for first, last in re.findall(r"U\+([0-9A-F]{4,6})(?: to U\+([0-9A-F]{4,6}))?", listed):
+        points.update(range(int(first, 16), int(last or first, 16) + 1))
+    for first, last in re.findall(r"[Aa] byte 0x([0-9A-F]{2}) to 0x([0-9A-F]{2})", listed):
+        lone.update(range(int(first, 16), int(last, 16) + 1))
+    # The page's examples of escaped text name code points too: they must be
+    # among the listed ones, which the runs below check.
+    if not points or not lone:
+        raise SystemExit("FAIL: the page lists no code points or no bytes as escaped")
+    return points, lone
+
+
+def shown(data, escaped):
+    """What a terminal must show of data (bytes) when escaped says so."""
+    if not escaped:
+        return data
+    if len(data) == 1 and (data[0] < 0x20 or data[0] == 0x7F):
+        return b"^" + bytes([data[0] ^ 0x40])
+    return b"".join(b"<%02X>" % byte for byte in data)
+
+
+def samples(points, lone):
+    """(bytes, what the terminal shows) of each character and lone byte tried."""
+    tried = [c for c in range(1, 0x10000) if not 0xD800 <= c <= 0xDFFF]
+    tried += [0x10000, 0x1F600, 0xE0001, 0x10FFFF]
+    found = [(chr(c).encode("utf-8"), c in points) for c in tried]
+    # A lone byte from 0x80 up, followed by a letter, is no UTF-8 sequence.
+    found += [(bytes([b]), b in lone) for b in range(0x80, 0x100)]
+    return [(data, shown(data, escaped)) for data, escaped in found]
+
+
+def terminal_run(tool, args, cwd):
+    status, raw = run_on_terminal([tool] + args, cwd, timeout=120)
+    return status, raw.replace(b"\r\n", b"\n").split(b"\n")[4:]
+
+
+def check_escapes(page, tools, work):
+    points, lone = listed_escapes(page)
+    tried = samples(points, lone)
+    os.makedirs(work, exist_ok=True)
+    problems = []
+    # Section names: one section per sample, followed by a letter so that a
+    # lone byte stays alone; each tool lists them all in one run.
+    headers = [images.section_bytes(data + b"x", 0x10, 0x1000 + 0x10 * i, 0x10, 0x400 + 0x10 * i)
+               for i, (data, _) in enumerate(tried)]
+    image = os.path.join(work, "names.exe")
+    with open(image, "wb") as f:
+        f.write(images.dos_header(0x40) + images.pe_headers(len(headers), 0, b"".join(headers)))
+    for tool in tools:
+        status, lines = terminal_run(tool, ["names.exe"], work)
+        if status != 0:
+            problems.append("%s names.exe ended with %d" % (os.path.basename(tool), status))
+        for i, (data, want) in enumerate(tried):
+            line = lines[i] if i < len(lines) else b"(no line)"
+            if not line.endswith(b" " + want + b"x"):
+                problems.append("%s: the name %s shows as %r" % (os.path.basename(tool), data.hex(), line))
+    # The file name: the samples in a few names of up to 100,000 bytes, each
+    # sample between two letters; the file does not exist.
+    for tool in tools:
+        for start in range(0, len(tried), 20000):
+            chunk = tried[start:start + 20000]
+            name = b"a" + b"".join(data + b"a" for data, _ in chunk)
+            want = b"a" + b"".join(show + b"a" for _, show in chunk)
+            status, lines = terminal_run(tool, [name], work)
+            if status != 3 or lines[:1] != [b"Can't open the file " + want + b"."]:
+                problems.append("%s: a file name of samples from %s on shows otherwise (status %d)"
+                                % (os.path.basename(tool), chunk[0][0].hex(), status))
+    return problems, len(tried)
+
+
+# ----------------------------------------------------------------- statuses
+
+def page_statuses(page):
+    """{status: message or None} of the page's EXIT STATUS section, the
+    placeholders (italic words) as regular expressions."""
+    with open(page, encoding="utf-8") as f:
+        source = f.read()
+    start = source.index(".SH EXIT STATUS")
+    end = source.index(".SH", start + 1)
+    statuses = {}
+    for entry in re.split(r"^\.TP\n", source[start:end], flags=re.M)[1:]:
+        number = re.match(r"\.B (\d+)\n", entry)
+        message = None
+        if ".br\n" in entry:
+            words = []
+            for line in entry.split(".br\n", 1)[1].split(".PP")[0].strip().split("\n"):
+                if line.startswith((".I ", ".IR ")):
+                    parts = line.split(" ", 2)
+                    words.append("\0" + (parts[2] if len(parts) > 2 else ""))
+                else:
+                    words.append(line)
+            text = " ".join(words).replace(" \0", "\0")
+            message = "^" + ".+".join(re.escape(piece) for piece in
+                                      re.sub(r"\0\S*?(?=[ .,]|$)", "\0", text).split("\0")) + "$"
+        statuses[int(number.group(1))] = message
+    return statuses
+
+
+def check_statuses(page, dos_programs):
+    statuses = page_statuses(page)
+    table = cases.load()
+    problems = []
+    expected = {}
+    for case in table["cases"]:
+        for label in cases.labels(case):
+            status = cases.expected_status(case, cases.way_of(label))
+            lines = cases.expected_lines(case) if status == case["status"] else None
+            expected.setdefault(status, []).append(lines[-1].decode("latin-1") if lines else None)
+    for status, message in sorted(statuses.items()):
+        if status == 255:
+            for program in dos_programs:
+                with open(program, "rb") as f:
+                    text = f.read().decode("latin-1")
+                if not re.search(message[1:-1], text):
+                    problems.append("%s holds no message %s" % (program, message))
+            continue
+        if status not in expected:
+            problems.append("no case of the table ends with status %d" % status)
+        elif message and not any(last and re.match(message, last) for last in expected[status]):
+            problems.append("no case with status %d prints %s" % (status, message))
+    for status in sorted(expected):
+        if status not in statuses:
+            problems.append("the page says nothing of status %d, which the table expects" % status)
+    return problems, len(statuses)
+
+
+# ------------------------------------------------------------------- README
+
+DOWNLOAD = re.compile(r"ostrel-marrick[-_][0-9A-Za-z.~+_-]*?\.(?:deb|tar\.gz|zip)")
+
+
+def check_readme(readme, version, dist):
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    named = set(DOWNLOAD.findall(text))
+    made = {name for name in os.listdir(dist) if DOWNLOAD.fullmatch(name)}
+    problems = ["the README names %s, which the build does not make" % name
+                for name in sorted(named - made)]
+    problems += ["the README does not name %s, which the build makes" % name
+                 for name in sorted(made - named)]
+    # The version the banners show ("Ostrel v0.1"); the downloads' names carry
+    # it too, and are the build's own.
+    for found in sorted(set(re.findall(r"\bv(\d+(?:\.\d+)+)\b", text))):
+        if found != version:
+            problems.append("the README states version %s, not %s" % (found, version))
+    return problems, len(named)
+
+
+def main(argv):
+    what = argv[0]
+    if what == "escapes":
+        problems, count = check_escapes(argv[1], argv[2:-1], argv[-1])
+    elif what == "statuses":
+        problems, count = check_statuses(argv[1], argv[2:])
+    elif what == "readme":
+        problems, count = check_readme(*argv[1:4])
+    else:
+        raise SystemExit("check_docs.py escapes|statuses|readme ...")
+    for problem in problems[:50]:
+        print("FAIL:", problem)
+    if len(problems) > 50:
+        print("... and %d more" % (len(problems) - 50))
+    print("%s: %d checked, %d wrong" % (what, count, len(problems)))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
