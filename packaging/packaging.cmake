@@ -5,8 +5,9 @@
 # the packages from components (cpack_generators.cmake picks them):
 # - the Debian package: "tools" and the Debian files ("debian": copyright,
 #   changelog, lintian override), under /usr;
-# - the release zip: the four Windows and DOS programs with their SHA256SUMS
-#   and a README with CR LF line ends, in one folder ("release");
+# - the release zip: the four Windows and DOS programs with their SHA256SUMS,
+#   a README and the man pages as plain text, with CR LF line ends, in one
+#   folder ("release");
 # - the Linux tar.gz: the native tools, their man pages, a README and
 #   SHA256SUMS in one folder ("linux").
 # The Debian package and the tar.gz ship the tools linked with musl
@@ -133,11 +134,25 @@ if(RELEASE_PROGRAMS)
   # examples show the prompt of their command interpreters.
   add_bundle_readme(release-readme ${RELEASE_DIR}/README.md win32-dos
     "Ostrel and Marrick ${PROJECT_VERSION} for Windows and DOS" Win32 "C:\\>" CRLF)
+  # The man pages as plain text (man/*.1.txt), named as the DOS programs are.
+  set(RELEASE_PAGES)
+  foreach(tool ostrel marrick)
+    string(TOUPPER ${tool} upper)
+    set(text ${RELEASE_DIR}/${upper}.TXT)
+    add_custom_command(OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/man/${tool}.1.txt -DOUTPUT=${text}
+              -P ${PROJECT_SOURCE_DIR}/packaging/crlf.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${tool}.1.txt ${PROJECT_SOURCE_DIR}/packaging/crlf.cmake
+      COMMENT "Writing ${text}"
+      VERBATIM)
+    list(APPEND RELEASE_PAGES ${text})
+  endforeach()
+  add_custom_target(release-pages ALL DEPENDS ${RELEASE_PAGES})
   install(PROGRAMS ${RELEASE_PROGRAMS} DESTINATION ${CPACK_RELEASE_BUNDLE}
           COMPONENT release EXCLUDE_FROM_ALL)
-  install(FILES ${RELEASE_DIR}/SHA256SUMS ${RELEASE_DIR}/README.md
+  install(FILES ${RELEASE_DIR}/SHA256SUMS ${RELEASE_DIR}/README.md ${RELEASE_PAGES}
           DESTINATION ${CPACK_RELEASE_BUNDLE} COMPONENT release EXCLUDE_FROM_ALL)
-  list(APPEND PACKAGE_TARGETS release-sums release-readme)
+  list(APPEND PACKAGE_TARGETS release-sums release-readme release-pages)
 endif()
 
 if(NOT CPACK_GENERATOR)

@@ -49,7 +49,7 @@ done
 # image. Its lines end with LF alone.
 readme="$work/$top/README.md"
 for word in ostrel marrick ostrel.1 SHA256SUMS "-linux-$processor.tar.gz" "Linux Build Date:" \
-            '$ ostrel ostrel.exe' /dev/stdin SIGPIPE; do
+            '$ ostrel ostrel.exe' /dev/stdin SIGPIPE 'man -l ostrel.1'; do
   grep -qF -- "$word" "$readme" || fail "README does not mention $word"
 done
 for word in .COM .zip .deb Win32 scripts/ dist/ cmake bench/ 'named pipe' 'pipe\' 'C:\'; do

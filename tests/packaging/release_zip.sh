@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The release zip unpacks into one folder, named as the zip, that holds
-# exactly the four programs, the README and a SHA256SUMS that sha256sum -c
-# accepts, and those programs are the ones in dist/. Its README has CR LF line
-# ends and speaks only of what the zip holds, for Windows and DOS.
-# Usage: release_zip.sh <dist dir>
+# exactly the four programs, the README, the man pages as plain text and a
+# SHA256SUMS that sha256sum -c accepts, and those programs are the ones in
+# dist/. Its texts have CR LF line ends; the README speaks only of what the
+# zip holds, for Windows and DOS, and the pages are man/*.1.txt.
+# Usage: release_zip.sh <dist dir> <source dir>
 set -euo pipefail
-dist="$1"
+dist="$1" source="$2"
 zip="$(ls "$dist"/ostrel-marrick-*-win32-dos.zip)"
 top="$(basename "$zip" .zip)"
 work="$(mktemp -d)"
@@ -13,11 +14,11 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 entries="$(unzip -Z1 "$zip" | tr '\n' ' ')"
-want="$top/ $top/MARRICK.COM $top/OSTREL.COM $top/README.md $top/SHA256SUMS $top/marrick.exe $top/ostrel.exe "
+want="$top/ $top/MARRICK.COM $top/MARRICK.TXT $top/OSTREL.COM $top/OSTREL.TXT $top/README.md $top/SHA256SUMS $top/marrick.exe $top/ostrel.exe "
 [ "$entries" = "$want" ] || fail "zip entries: $entries"
 (cd "$work" && unzip -q "$zip")
 found="$(cd "$work" && find . | sort | tr '\n' ' ')"
-want=". ./$top ./$top/MARRICK.COM ./$top/OSTREL.COM ./$top/README.md ./$top/SHA256SUMS ./$top/marrick.exe ./$top/ostrel.exe "
+want=". ./$top ./$top/MARRICK.COM ./$top/MARRICK.TXT ./$top/OSTREL.COM ./$top/OSTREL.TXT ./$top/README.md ./$top/SHA256SUMS ./$top/marrick.exe ./$top/ostrel.exe "
 [ "$found" = "$want" ] || fail "zip unpacks into: $found"
 (cd "$work/$top" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS"
 [ "$(wc -l < "$work/$top/SHA256SUMS")" = 4 ] || fail "SHA256SUMS does not list four programs"
@@ -25,15 +26,26 @@ for f in OSTREL.COM MARRICK.COM ostrel.exe marrick.exe SHA256SUMS; do
   cmp -s "$work/$top/$f" "$dist/$f" || fail "$f differs from dist/"
 done
 
+# Every line of the texts ends with CR LF, and there is no other CR; the
+# pages are the plain-text pages of the sources, line for line.
+crlf_only() {
+  local lines
+  lines="$(wc -l < "$1")"
+  [ "$lines" -gt 20 ] || fail "$1 has $lines lines"
+  [ "$(grep -c $'\r$' "$1")" = "$lines" ] || fail "$1 has lines without CR LF"
+  [ "$(tr -cd '\r' < "$1" | wc -c)" = "$lines" ] || fail "$1 has a CR within a line"
+  [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = "0d0a" ] || fail "$1's last line has no CR LF"
+}
 readme="$work/$top/README.md"
-# Every line ends with CR LF, and there is no other CR.
-lines="$(wc -l < "$readme")"
-[ "$lines" -gt 100 ] || fail "README has $lines lines"
-[ "$(grep -c $'\r$' "$readme")" = "$lines" ] || fail "README has lines without CR LF"
-[ "$(tr -cd '\r' < "$readme" | wc -c)" = "$lines" ] || fail "README has a CR within a line"
-[ "$(tail -c 2 "$readme" | od -An -tx1 | tr -d ' ')" = "0d0a" ] || fail "README's last line has no CR LF"
-for word in ostrel.exe marrick.exe OSTREL.COM MARRICK.COM SHA256SUMS "Win32 Build Date:" \
-            'C:\> ostrel ostrel.exe' 'pipe\image'; do
+crlf_only "$readme"
+for tool in ostrel marrick; do
+  page="$work/$top/$(tr a-z A-Z <<<"$tool").TXT"
+  crlf_only "$page"
+  tr -d '\r' < "$page" | cmp -s - "$source/man/$tool.1.txt" || fail "$page is not man/$tool.1.txt"
+  grep -qE "There +are +no +options" "$page" || fail "$page says nothing of options"
+done
+for word in ostrel.exe marrick.exe OSTREL.COM MARRICK.COM OSTREL.TXT MARRICK.TXT SHA256SUMS \
+            "Win32 Build Date:" 'C:\> ostrel ostrel.exe' 'pipe\image' 255; do
   grep -qF -- "$word" "$readme" || fail "README does not mention $word"
 done
 # Nothing of the other artefacts, of building, or of POSIX systems: device
