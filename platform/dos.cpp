@@ -9,6 +9,8 @@
 
 namespace {
 
+// ---- The context ----
+
 const int64_t max_position = 0x7FFFFFFF;
 
 // Everything the services keep: their context.
@@ -31,6 +33,59 @@ bool dos_call(uint16_t& ax, uint16_t bx, uint16_t cx, uint16_t& dx) {
     asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+d"(dx) : "b"(bx), "c"(cx) : "memory");
     return !failed;
 }
+
+}  // namespace
+
+// ---- Arguments ----
+
+// The command tail, at 80h of the PSP (placed by the linker script): its
+// length, then the text, ended by a carriage return. Arguments are separated by
+// spaces and tabs; a double quote starts or ends a stretch in which spaces and
+// tabs belong to the argument, and is itself dropped (there is no way to pass
+// a quote). DOS gives no program name, so argv[0] is empty.
+extern "C" const uint8_t psp_command_tail[128];
+
+namespace {
+const uint16_t tail_capacity = 127;  // 81h up to the end of the PSP
+const uint16_t max_arguments = (tail_capacity + 1) / 2;
+char arguments[tail_capacity + 1];  // each argument and its NUL
+char empty[1];
+}  // namespace
+
+// argv for main, filled by split_command_tail; the start-up hands it to main.
+extern "C" char* command_arguments[1 + max_arguments + 1];
+char* command_arguments[1 + max_arguments + 1];
+
+// Returns argc.
+extern "C" int split_command_tail() {
+    const uint8_t* tail = psp_command_tail + 1;
+    uint16_t length = psp_command_tail[0];
+    if (length > tail_capacity) length = tail_capacity;
+    int argc = 0;
+    command_arguments[argc++] = empty;
+    char* out = arguments;
+    bool quoted = false;
+    bool in_argument = false;
+    for (uint16_t i = 0; i < length && tail[i] != '\r'; ++i) {
+        char c = static_cast<char>(tail[i]);
+        if (!quoted && (c == ' ' || c == '\t')) {
+            if (in_argument) *out++ = '\0';
+            in_argument = false;
+            continue;
+        }
+        if (!in_argument) command_arguments[argc++] = out;
+        in_argument = true;
+        if (c == '"')
+            quoted = !quoted;
+        else
+            *out++ = c;
+    }
+    *out = '\0';
+    command_arguments[argc] = nullptr;
+    return argc;
+}
+
+namespace {
 
 // ---- The file ----
 
@@ -86,65 +141,16 @@ bool output_is_console() {
     return dos_call(ax, 1, 0, dx) && (dx & 0x82) == 0x82;
 }
 
+// ---- The run ----
+
 // Filled in by the linker rather than built at run time: smaller code.
 PlatformServices services = {&dos, dos_open, dos_read, dos_seek, dos_drain, "\r\n", NoTerminal};
 
 }  // namespace
-
-// ---- The run ----
 
 int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
     // The console shows the code page's letters 0x80 to 0x9F and acts on no
     // C1 control.
     if (output_is_console()) services.terminal = CodePageTerminal;
     return translator_main(tool, services, argc, argv);
-}
-
-// ---- Arguments ----
-
-// The command tail, at 80h of the PSP (placed by the linker script): its
-// length, then the text, ended by a carriage return. Arguments are separated by
-// spaces and tabs; a double quote starts or ends a stretch in which spaces and
-// tabs belong to the argument, and is itself dropped (there is no way to pass
-// a quote). DOS gives no program name, so argv[0] is empty.
-extern "C" const uint8_t psp_command_tail[128];
-
-namespace {
-const uint16_t tail_capacity = 127;  // 81h up to the end of the PSP
-const uint16_t max_arguments = (tail_capacity + 1) / 2;
-char arguments[tail_capacity + 1];  // each argument and its NUL
-char empty[1];
-}  // namespace
-
-// argv for main, filled by split_command_tail; the start-up hands it to main.
-extern "C" char* command_arguments[1 + max_arguments + 1];
-char* command_arguments[1 + max_arguments + 1];
-
-// Returns argc.
-extern "C" int split_command_tail() {
-    const uint8_t* tail = psp_command_tail + 1;
-    uint16_t length = psp_command_tail[0];
-    if (length > tail_capacity) length = tail_capacity;
-    int argc = 0;
-    command_arguments[argc++] = empty;
-    char* out = arguments;
-    bool quoted = false;
-    bool in_argument = false;
-    for (uint16_t i = 0; i < length && tail[i] != '\r'; ++i) {
-        char c = static_cast<char>(tail[i]);
-        if (!quoted && (c == ' ' || c == '\t')) {
-            if (in_argument) *out++ = '\0';
-            in_argument = false;
-            continue;
-        }
-        if (!in_argument) command_arguments[argc++] = out;
-        in_argument = true;
-        if (c == '"')
-            quoted = !quoted;
-        else
-            *out++ = c;
-    }
-    *out = '\0';
-    command_arguments[argc] = nullptr;
-    return argc;
 }

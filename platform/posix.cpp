@@ -11,6 +11,8 @@
 
 namespace {
 
+// ---- The context ----
+
 // Everything the services keep: their context.
 struct Posix {
     int descriptor;

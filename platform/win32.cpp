@@ -11,6 +11,8 @@
 
 namespace {
 
+// ---- The context ----
+
 // Everything the services keep: their context. Zero-initialised, so the
 // buffers take no room in the program file.
 struct Win32 {
@@ -23,13 +25,15 @@ Win32 win32;
 
 Win32& self(void* context) { return *static_cast<Win32*>(context); }
 
-// ---- Arguments and names ----
+// ---- Arguments ----
 
 // Arguments and names (wide.h): the command line holds at most 32767 UTF-16
 // units; each becomes at most 3 bytes, and each argument gains a NUL.
 const uint32_t longest_command = 32768;
 char argument_bytes[4 * longest_command];
 const char* arguments[longest_command + 1];
+
+// ---- The file ----
 
 // A name as given, and its full path, opened in the \\?\ form when it is
 // long (long_path.h).
@@ -46,8 +50,6 @@ const wchar_t* name_to_open(const char* name) {
     wchar_t* prefixed = full_length < longest_command ? long_path(full, full_length) : nullptr;
     return prefixed != nullptr ? prefixed : given_name;
 }
-
-// ---- The file ----
 
 // A disk file is read at the position (the handle's own file pointer is not
 // used); anything else is read in order.
