@@ -6,8 +6,8 @@
 # - the Debian package: "tools" and the Debian files ("debian": copyright,
 #   changelog, lintian override), under /usr;
 # - the release zip: the four Windows and DOS programs with their SHA256SUMS,
-#   a README and the man pages as plain text, with CR LF line ends, in one
-#   folder ("release");
+#   a README.txt and the man pages as plain text, with CR LF line ends, in
+#   one folder ("release");
 # - the Linux tar.gz: the native tools, their man pages, a README and
 #   SHA256SUMS in one folder ("linux").
 # The Debian package and the tar.gz ship the tools linked with musl
@@ -20,17 +20,61 @@
 # the build folder, with the four programs and their SHA256SUMS beside them
 # (scripts/build copies that folder to dist/ of the sources).
 include(GNUInstallDirs)
+
+# The release date (RELEASE_DATE, CMakeLists.txt) in the other forms that ship:
+# RELEASE_EPOCH, its midnight UTC in seconds since 1970, the packages' time
+# stamp; and RELEASE_CHANGELOG_DATE, that instant as the Debian changelog
+# writes it. The days are counted by the civil calendar's rule, in years that
+# begin in March, so that the leap day is a year's last; string(TIMESTAMP),
+# which writes the time of SOURCE_DATE_EPOCH, gives the date back to check it.
+if(NOT RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+  message(FATAL_ERROR "RELEASE_DATE is ${RELEASE_DATE}, not YYYY-MM-DD")
+endif()
+set(day_digits ${CMAKE_MATCH_3})
+math(EXPR year "1${CMAKE_MATCH_1} - 10000")
+math(EXPR month "1${CMAKE_MATCH_2} - 100")
+math(EXPR day "1${CMAKE_MATCH_3} - 100")
+set(march_year ${year})
+set(march_month ${month})
+if(month LESS_EQUAL 2)
+  math(EXPR march_year "${year} - 1")
+  math(EXPR march_month "${month} + 12")
+endif()
+# 719468 days lie between 1 March of the year 0 and 1 January 1970.
+math(EXPR days "365 * ${march_year} + ${march_year} / 4 - ${march_year} / 100 + ${march_year} / 400")
+math(EXPR days "${days} + (153 * (${march_month} - 3) + 2) / 5 + ${day} - 1 - 719468")
+math(EXPR RELEASE_EPOCH "${days} * 86400")
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(builder_epoch "$ENV{SOURCE_DATE_EPOCH}")
+endif()
+set(ENV{SOURCE_DATE_EPOCH} ${RELEASE_EPOCH})
+string(TIMESTAMP written "%Y-%m-%d" UTC)
+if(DEFINED builder_epoch)
+  set(ENV{SOURCE_DATE_EPOCH} "${builder_epoch}")
+else()
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
+if(NOT written STREQUAL RELEASE_DATE)
+  message(FATAL_ERROR "RELEASE_DATE ${RELEASE_DATE} is not a day of the calendar")
+endif()
+# 1 January 1970 was a Thursday.
+set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+math(EXPR weekday "(${days} + 4) % 7")
+math(EXPR month "${month} - 1")
+list(GET weekdays ${weekday} weekday)
+list(GET months ${month} month)
+set(RELEASE_CHANGELOG_DATE "${weekday}, ${day_digits} ${month} ${year} 00:00:00 +0000")
 set(CPACK_PACKAGE_NAME "ostrel-marrick")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 # A sub-build's packages go to the dist/ of the build that started it.
-if(OUTPUT_ROOT)
-  set(DIST_DIR ${OUTPUT_ROOT}/dist)
-else()
-  set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
-endif()
+set(DIST_DIR ${OUTPUT_ROOT}/dist)
 
-install(TARGETS ostrel marrick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-install(FILES ${CMAKE_BINARY_DIR}/man/ostrel.1.gz ${CMAKE_BINARY_DIR}/man/marrick.1.gz
+# The tools' programs and their pages (man.cmake), compressed.
+list(TRANSFORM TOOLS REPLACE "(.+)" "$<TARGET_FILE:\\1>" OUTPUT_VARIABLE TOOL_FILES)
+list(TRANSFORM MAN_PAGES APPEND .gz OUTPUT_VARIABLE MAN_PAGES_GZ)
+install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+install(FILES ${MAN_PAGES_GZ}
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 
 # add_sums(<target> <SHA256SUMS file> <file>...): the SHA256SUMS of the files,
@@ -103,14 +147,12 @@ else()
   # The Linux bundle: the native tools and their man pages, in one folder.
   set(CPACK_LINUX_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
   set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
-  set(LINUX_PAGES ${CMAKE_BINARY_DIR}/man/ostrel.1 ${CMAKE_BINARY_DIR}/man/marrick.1)
-  add_sums(linux-sums ${LINUX_DIR}/SHA256SUMS
-    $<TARGET_FILE:ostrel> $<TARGET_FILE:marrick> ${LINUX_PAGES})
+  add_sums(linux-sums ${LINUX_DIR}/SHA256SUMS ${TOOL_FILES} ${MAN_PAGES})
   add_bundle_readme(linux-readme ${LINUX_DIR}/README.md linux
     "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux "$" LF)
-  install(TARGETS ostrel marrick RUNTIME DESTINATION ${CPACK_LINUX_BUNDLE}
+  install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CPACK_LINUX_BUNDLE}
           COMPONENT linux EXCLUDE_FROM_ALL)
-  install(FILES ${LINUX_PAGES} ${LINUX_DIR}/SHA256SUMS ${LINUX_DIR}/README.md
+  install(FILES ${MAN_PAGES} ${LINUX_DIR}/SHA256SUMS ${LINUX_DIR}/README.md
           DESTINATION ${CPACK_LINUX_BUNDLE} COMPONENT linux EXCLUDE_FROM_ALL)
   list(APPEND PACKAGE_TARGETS linux-sums linux-readme)
 endif()
@@ -118,10 +160,22 @@ endif()
 # The release: the four Windows and DOS programs (targets/cross.cmake).
 set(RELEASE_PROGRAMS)
 if(NOT CMAKE_CROSSCOMPILING)
-  if(WIN32_PROGRAMS AND DOS_PROGRAMS)
-    set(RELEASE_PROGRAMS ${WIN32_PROGRAMS} ${DOS_PROGRAMS})
+  set(missing)
+  if(TARGET mingw-i686)
+    get_target_property(win32_programs mingw-i686 PROGRAMS)
   else()
-    leave_out("the Windows and DOS zip" "it holds both the Windows and the DOS programs")
+    list(APPEND missing "the Windows programs")
+  endif()
+  if(TARGET dos-m16)
+    get_target_property(dos_programs dos-m16 PROGRAMS)
+  else()
+    list(APPEND missing "the DOS programs")
+  endif()
+  if(missing)
+    list(JOIN missing " and " missing)
+    leave_out("the Windows and DOS zip" "it holds the Windows and the DOS programs; ${missing} are left out")
+  else()
+    set(RELEASE_PROGRAMS ${win32_programs} ${dos_programs})
   endif()
 endif()
 if(RELEASE_PROGRAMS)
@@ -130,13 +184,14 @@ if(RELEASE_PROGRAMS)
   set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
   add_sums(release-sums ${RELEASE_DIR}/SHA256SUMS ${RELEASE_PROGRAMS})
   add_dependencies(release-sums mingw-i686 dos-m16)
-  # Its README is read on Windows and DOS: its lines end with CR LF, and its
-  # examples show the prompt of their command interpreters.
-  add_bundle_readme(release-readme ${RELEASE_DIR}/README.md win32-dos
+  # Its README is read on Windows and DOS: README.txt, which Windows opens
+  # with a double click, its lines end with CR LF, and its examples show the
+  # prompt of their command interpreters.
+  add_bundle_readme(release-readme ${RELEASE_DIR}/README.txt win32-dos
     "Ostrel and Marrick ${PROJECT_VERSION} for Windows and DOS" Win32 "C:\\>" CRLF)
   # The man pages as plain text (man/*.1.txt), named as the DOS programs are.
   set(RELEASE_PAGES)
-  foreach(tool ostrel marrick)
+  foreach(tool ${TOOLS})
     string(TOUPPER ${tool} upper)
     set(text ${RELEASE_DIR}/${upper}.TXT)
     add_custom_command(OUTPUT ${text}
@@ -150,7 +205,7 @@ if(RELEASE_PROGRAMS)
   add_custom_target(release-pages ALL DEPENDS ${RELEASE_PAGES})
   install(PROGRAMS ${RELEASE_PROGRAMS} DESTINATION ${CPACK_RELEASE_BUNDLE}
           COMPONENT release EXCLUDE_FROM_ALL)
-  install(FILES ${RELEASE_DIR}/SHA256SUMS ${RELEASE_DIR}/README.md ${RELEASE_PAGES}
+  install(FILES ${RELEASE_DIR}/SHA256SUMS ${RELEASE_DIR}/README.txt ${RELEASE_PAGES}
           DESTINATION ${CPACK_RELEASE_BUNDLE} COMPONENT release EXCLUDE_FROM_ALL)
   list(APPEND PACKAGE_TARGETS release-sums release-readme release-pages)
 endif()
@@ -161,9 +216,13 @@ endif()
 set(CPACK_PACKAGE_VENDOR "Pellam")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "translate addresses between the RVA and file offset of PE images")
+# Each tool's line (targets/tools.cmake), shown as it stands.
+set(tool_lines "")
+foreach(tool ${TOOLS})
+  string(APPEND tool_lines " - ${tool}: ${${tool}_SUMMARY}\n")
+endforeach()
 set(CPACK_PACKAGE_DESCRIPTION "Two small command-line tools for PE (Portable Executable) images:
-ostrel turns an RVA into a file offset, marrick turns a file offset into an
-RVA. Given only an image, each lists every section's range. They read nothing
+${tool_lines}Given only an image, each lists every section's range. They read nothing
 but the DOS header, the PE file header and the section table, never write to
 the file, and report every fault in a broken or hostile file with one message
 and an exit status.")
@@ -191,15 +250,15 @@ endif()
 # (POSIX_CROSS_BUILDS, targets/cross.cmake), and the four Windows and DOS
 # programs with their SHA256SUMS. The packages are the same for every
 # builder: their time stamps are SOURCE_DATE_EPOCH, or else the release date
-# (2026-12-16, 1797379200), whatever the builder's umask and time zone
-# (pinned.sh), and cpack runs under fakeroot, as the zip and the tar.gz record
-# each file's owner: root's, whoever builds.
+# (RELEASE_EPOCH), whatever the builder's umask and time zone (pinned.sh), and
+# cpack runs under fakeroot, as the zip and the tar.gz record each file's
+# owner: root's, whoever builds.
 find_program(FAKEROOT fakeroot)
 if(NOT FAKEROOT)
   leave_out("the packages in dist/ (the target dist)" "no fakeroot; Debian: fakeroot")
   return()
 endif()
-set(PINNED_CPACK ${PROJECT_SOURCE_DIR}/packaging/pinned.sh 1797379200
+set(PINNED_CPACK ${PROJECT_SOURCE_DIR}/packaging/pinned.sh ${RELEASE_EPOCH}
     ${FAKEROOT} -- ${CMAKE_CPACK_COMMAND} --config)
 set(dist_commands COMMAND ${PINNED_CPACK} ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
 foreach(build ${POSIX_CROSS_BUILDS})

@@ -1,8 +1,8 @@
-# The programs of the other platforms. Each platform is a sub-build of this
-# same source tree through its toolchain file (toolchains/), so that CMake and
-# the compiler keep every dependency, headers included. A sub-build's build
-# step runs at every build of this one: the sub-build itself then decides what
-# is out of date.
+# The programs of the other platforms, and the fuzz target. Each is a
+# sub-build of this same source tree through its toolchain file
+# (toolchains/), so that CMake and the compiler keep every dependency, headers
+# included. A sub-build's build step runs at every build of this one: the
+# sub-build itself then decides what is out of date.
 #
 # A sub-build is made only where its compiler is found; otherwise configure
 # names what it leaves out and what it lacks (leave_out()).
@@ -12,15 +12,33 @@
 # dos), and its add_cross_build() below.
 include(ExternalProject)
 
-# add_cross_build(<toolchain> PROGRAMS <file>... [TEST_TOOLS <file>...]): the
-# sub-build of toolchains/<toolchain>.cmake, in cross/<toolchain>/, which
-# makes the programs, and the test tools when BUILD_TESTING is on.
+# add_cross_build(<toolchain> [PROGRAMS <target>=<file>...]
+#                 [TEST_TOOLS <target>=<file>...]): the sub-build of
+# toolchains/<toolchain>.cmake, in cross/<toolchain>/, which makes the
+# programs, and the test tools when BUILD_TESTING is on: each a target of the
+# sub-build and its file, relative to this build's folder. This is the one
+# place that names them: the target <toolchain> keeps each file's full path as
+# its property named after the sub-build's target, which the tests and the
+# packaging read, and the programs' paths, in order, as PROGRAMS. The global
+# property CROSS_BUILDS lists the sub-builds.
 function(add_cross_build toolchain)
   cmake_parse_arguments(PARSE_ARGV 1 cross "" "" "PROGRAMS;TEST_TOOLS")
-  set(files ${cross_PROGRAMS})
+  set(kinds PROGRAMS)
   if(BUILD_TESTING)
-    list(APPEND files ${cross_TEST_TOOLS})
+    list(APPEND kinds TEST_TOOLS)
   endif()
+  set(PROGRAMS)
+  set(TEST_TOOLS)
+  set(properties)
+  foreach(kind ${kinds})
+    foreach(pair ${cross_${kind}})
+      string(REPLACE "=" ";" pair ${pair})
+      list(GET pair 0 target)
+      list(GET pair 1 file)
+      list(APPEND ${kind} ${CMAKE_BINARY_DIR}/${file})
+      list(APPEND properties ${target} ${CMAKE_BINARY_DIR}/${file})
+    endforeach()
+  endforeach()
   ExternalProject_Add(${toolchain}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     PREFIX ${CMAKE_BINARY_DIR}/cross
@@ -31,7 +49,9 @@ function(add_cross_build toolchain)
       -DBUILD_TESTING=${BUILD_TESTING}
     BUILD_ALWAYS TRUE
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${files})
+    BUILD_BYPRODUCTS ${PROGRAMS} ${TEST_TOOLS})
+  set_target_properties(${toolchain} PROPERTIES ${properties} PROGRAMS "${PROGRAMS}")
+  set_property(GLOBAL APPEND PROPERTY CROSS_BUILDS ${toolchain})
 endfunction()
 
 # 32-bit Windows: MinGW-w64's g++ and its binutils.
@@ -39,11 +59,9 @@ set(CrossCompiler_TRIPLET i686-w64-mingw32)
 set(CrossCompiler_TOOLS windres objdump)
 set(CrossCompiler_MISSING ${CrossCompiler_TRIPLET}-g++)
 find_package(CrossCompiler)
-set(WIN32_PROGRAMS)
 if(CrossCompiler_FOUND)
-  set(WIN32_PROGRAMS ${CMAKE_BINARY_DIR}/win32/ostrel.exe ${CMAKE_BINARY_DIR}/win32/marrick.exe)
-  add_cross_build(mingw-i686 PROGRAMS ${WIN32_PROGRAMS}
-                  TEST_TOOLS ${CMAKE_BINARY_DIR}/tests/win32/pipe_server.exe)
+  add_cross_build(mingw-i686 PROGRAMS ostrel=win32/ostrel.exe marrick=win32/marrick.exe
+                  TEST_TOOLS pipe_server=tests/win32/pipe_server.exe)
 else()
   leave_out("ostrel.exe and marrick.exe for 32-bit Windows"
             "no ${CrossCompiler_MISSING}; Debian: g++-mingw-w64-i686")
@@ -52,7 +70,6 @@ endif()
 # DOS: the host's own GNU g++ and binutils, where they make 16-bit x86 code
 # (toolchains/dos-m16.cmake): a small program that they must compile and
 # link as the DOS programs are.
-set(DOS_PROGRAMS)
 find_program(DOS_GXX g++)
 set(dos_works FALSE)
 if(DOS_GXX AND CMAKE_OBJCOPY)
@@ -67,9 +84,8 @@ if(DOS_GXX AND CMAKE_OBJCOPY)
   endif()
 endif()
 if(dos_works)
-  set(DOS_PROGRAMS ${CMAKE_BINARY_DIR}/dos/OSTREL.COM ${CMAKE_BINARY_DIR}/dos/MARRICK.COM)
-  add_cross_build(dos-m16 PROGRAMS ${DOS_PROGRAMS}
-                  TEST_TOOLS ${CMAKE_BINARY_DIR}/dos/dos-screen/SCREEN.COM)
+  add_cross_build(dos-m16 PROGRAMS ostrel=dos/OSTREL.COM marrick=dos/MARRICK.COM
+                  TEST_TOOLS dos-screen=dos/dos-screen/SCREEN.COM)
 else()
   leave_out("OSTREL.COM and MARRICK.COM for DOS"
             "no g++ that makes 16-bit x86 code with binutils; Debian on x86: g++")
@@ -89,9 +105,8 @@ if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(Musl_PROCESSOR aarch64)
   find_package(Musl)
   if(CrossCompiler_FOUND AND Musl_FOUND)
-    add_cross_build(aarch64-linux
-                    PROGRAMS ${CMAKE_BINARY_DIR}/aarch64/ostrel ${CMAKE_BINARY_DIR}/aarch64/marrick
-                    TEST_TOOLS ${CMAKE_BINARY_DIR}/aarch64/ostrel-pinned)
+    add_cross_build(aarch64-linux PROGRAMS ostrel=aarch64/ostrel marrick=aarch64/marrick
+                    TEST_TOOLS ostrel-pinned=aarch64/ostrel-pinned)
     list(APPEND POSIX_CROSS_BUILDS aarch64-linux)
   elseif(NOT CrossCompiler_FOUND)
     leave_out("ostrel and marrick for Linux on ARM64"
@@ -99,5 +114,16 @@ if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   else()
     leave_out("ostrel and marrick for Linux on ARM64"
               "no musl for aarch64; Debian: musl-dev:arm64")
+  endif()
+endif()
+
+# The fuzz target, for the tests: the translator and the target built by
+# clang++-14 with its sanitizers (toolchains/fuzz-clang.cmake).
+if(BUILD_TESTING)
+  find_program(FUZZ_CXX clang++-14)
+  if(FUZZ_CXX)
+    add_cross_build(fuzz-clang TEST_TOOLS translator_fuzzer=tests/fuzz/translator_fuzzer)
+  else()
+    leave_out("the fuzz test" "no clang++-14; Debian: clang-14, libclang-rt-14-dev")
   endif()
 endif()

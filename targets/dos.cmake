@@ -25,7 +25,6 @@ endif()
 # add_dos_image(<target> <file>): links the executable <target> by dos.ld and
 # writes its flat image, the .COM program <file>.
 function(add_dos_image target file)
-  target_compile_options(${target} PRIVATE ${DOS_FLAGS})
   target_link_options(${target} PRIVATE ${DOS_FLAGS}
     -nostdlib -static -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections
     -Wl,--build-id=none -Wl,--no-warn-rwx-segments)
@@ -38,10 +37,24 @@ function(add_dos_image target file)
     VERBATIM)
 endfunction()
 
-function(platform_program target tool_name description)
-  # The logic's compact build (translator/config.h): numbers a digit at a
-  # time and a small output block.
-  target_compile_definitions(${target} PRIVATE TRANSLATOR_COMPACT)
+# platform_code(<target>): compiles the code of <target> (a program, or the
+# translator that they link) small, for link-time optimisation.
+function(platform_code target)
+  target_compile_options(${target} PRIVATE ${DOS_FLAGS})
+endfunction()
+
+# The logic's compact build (translator/config.h): numbers a digit at a time
+# and a small output block. A switch of the translator's usage requirements,
+# so that the programs see the logic's headers as it does.
+target_compile_definitions(translator PUBLIC TRANSLATOR_COMPACT)
+# Its objects hold the compiler's intermediate code (-flto): CMake archives
+# them, as for any library with link-time optimisation, with g++'s own
+# archiver, which indexes their symbols.
+set_target_properties(translator PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+
+# platform_program(<target> <tool>): the program <target> as a .COM program,
+# named in capitals, in dos/.
+function(platform_program target tool)
   string(TOUPPER ${target} name)
   add_dos_image(${target} ${OUTPUT_ROOT}/dos/${name}.COM)
 endfunction()
@@ -49,5 +62,6 @@ endfunction()
 # A test tool that copies the text screen into a file (tests/e2e/run_dosbox.py).
 if(BUILD_TESTING)
   add_executable(dos-screen ${PROJECT_SOURCE_DIR}/tests/e2e/screen.S)
+  platform_code(dos-screen)
   add_dos_image(dos-screen ${OUTPUT_ROOT}/dos/dos-screen/SCREEN.COM)
 endif()

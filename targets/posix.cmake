@@ -54,10 +54,23 @@ endif()
 # tools linked with musl are packaged.
 set_property(GLOBAL PROPERTY NATIVE_LIBRARY ${NATIVE_LIBRARY})
 
-# platform_program(<target> <tool name> <description>): builds the program
-# <target> as it is installed, with 64-bit file offsets: against musl,
-# static and stripped; or with the system's C library.
-function(platform_program target tool_name description)
+# platform_code(<target>): compiles the code of <target> (a program, or the
+# translator that they link) as the installed tools are built: with musl's
+# headers and not position-independent, so that whatever links it, the unit
+# tests too, links a program that is not either.
+function(platform_code target)
+  if(NOT NATIVE_LIBRARY STREQUAL "musl")
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE
+    -nostdinc "SHELL:-isystem ${Musl_INCLUDE_DIR}" "SHELL:-isystem ${COMPILER_INCLUDE_DIR}" -fno-pie)
+  target_link_options(${target} INTERFACE -no-pie)
+endfunction()
+
+# platform_program(<target> <tool>): builds the program <target> as it is
+# installed, with 64-bit file offsets: against musl, static and stripped; or
+# with the system's C library.
+function(platform_program target tool)
   target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
   if(POSIX_OUTPUT_DIR)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${POSIX_OUTPUT_DIR})
@@ -68,8 +81,6 @@ function(platform_program target tool_name description)
   if(NOT NATIVE_LIBRARY STREQUAL "musl")
     return()
   endif()
-  target_compile_options(${target} PRIVATE
-    -nostdinc "SHELL:-isystem ${Musl_INCLUDE_DIR}" "SHELL:-isystem ${COMPILER_INCLUDE_DIR}" -fno-pie)
   # Start files first, then the objects, then musl's C library, then crtn.o.
   # Nothing else is linked in (not even libgcc, which the tools do not need),
   # so the program is our code and musl's, as the package's copyright file says.

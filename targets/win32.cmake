@@ -34,18 +34,25 @@ foreach(part MAJOR MINOR PATCH TWEAK)
 endforeach()
 string(JOIN "," WIN32_VERSION_NUMBERS ${WIN32_VERSION_NUMBERS})
 
-function(platform_program target tool_name description)
+# platform_code(<target>): compiles the C++ code of <target> (a program, or
+# the translator that they link) small and without unwind tables.
+function(platform_code target)
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${WIN32_COMPILE_FLAGS}>")
+endfunction()
+
+# platform_program(<target> <tool>): links the program <target> of the tool
+# <tool> (tools.cmake), with its resources, in win32/.
+function(platform_program target tool)
   # The program's resource script, from win32.rc.in. It names the manifest,
   # which CMake does not see there.
   set(TOOL_FILE ${target}.exe)
   set(TOOL_INTERNAL ${target})
-  set(TOOL_DESCRIPTION "${description}")
-  set(TOOL_NAME ${tool_name})
+  set(TOOL_NAME ${${tool}_NAME})
+  set(TOOL_DESCRIPTION "${${tool}_NAME}: ${${tool}_SUMMARY}")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/win32.rc.in ${script} @ONLY)
   set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${WIN32_MANIFEST})
   target_sources(${target} PRIVATE ${script})
-  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${WIN32_COMPILE_FLAGS}>")
   target_link_options(${target} PRIVATE ${WIN32_LINK_FLAGS})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${OUTPUT_ROOT}/win32)
 endfunction()

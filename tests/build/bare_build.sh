@@ -24,7 +24,7 @@ echo "$left_out"
 want="ostrel.exe and marrick.exe for 32-bit Windows (no i686-w64-mingw32-g++; Debian: g++-mingw-w64-i686)
 ostrel and marrick for Linux on ARM64 (no aarch64-linux-gnu-g++; Debian: g++-aarch64-linux-gnu)
 the Debian package and the Linux tar.gz (they ship the tools linked with musl; Debian: musl-dev)
-the Windows and DOS zip (it holds both the Windows and the DOS programs)"
+the Windows and DOS zip (it holds the Windows and the DOS programs; the Windows programs are left out)"
 [ "$left_out" = "$want" ] || fail "configure leaves out, it says:
 $left_out
 expected:

@@ -1,35 +1,44 @@
 #!/usr/bin/env bash
-# A header that the platform layers include, changed alone, rebuilds every
-# deliverable: the native tools, those for ARM64, and the Windows and DOS
-# programs. Tried on a
-# copy of the sources whose three platform files include a new header.
-# Usage: header_rebuild.sh <source dir>
+# A header, changed alone, rebuilds every deliverable: the native tools, those
+# for ARM64, and the Windows and DOS programs. Tried on a copy of the sources
+# with two new headers: one that the three platform files include, and one
+# that the translator's config.h includes, so that only the translator's
+# sources read it and the programs take it through the library. The copy is
+# built in a folder of its own, where each program is where it is in the
+# given build.
+# Usage: header_rebuild.sh <source dir> <build dir> <program in it>...
 set -euo pipefail
-root="$1"
+root="$1" build="$2"
+shift 2
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+[ "$#" -gt 0 ] || fail "no programs given"
 
 # What a build without the tests reads.
 mkdir "$work/src"
 cp -R "$root"/{CMakeLists.txt,README.md,cmake,man,packaging,platform,targets,translator} "$work/src/"
-header="$work/src/platform/probe.h"
-echo "// A header of the test." > "$header"
+for header in platform/probe.h translator/probe.h; do
+  echo "// A header of the test." > "$work/src/$header"
+done
 for layer in posix win32 dos; do
   sed -i '1i #include "probe.h"' "$work/src/platform/$layer.cpp"
 done
+sed -i 's|^#include <stdint.h>$|&\n#include "probe.h"|' "$work/src/translator/config.h"
+grep -q '"probe.h"' "$work/src/translator/config.h" || fail "config.h includes no <stdint.h>"
 cmake -S "$work/src" -B "$work/build" -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON >/dev/null
 cmake --build "$work/build" -j "$(nproc)" >/dev/null
 
-echo "// A header of the test, changed." > "$header"
-cmake --build "$work/build" -j "$(nproc)" >/dev/null
 failed=0
-for program in targets/ostrel targets/marrick aarch64/ostrel aarch64/marrick \
-               win32/ostrel.exe win32/marrick.exe dos/OSTREL.COM dos/MARRICK.COM; do
-  if [ -z "$(find "$work/build/$program" -newer "$header")" ]; then
-    echo "FAIL: $program was not rebuilt"
-    failed=1
-  fi
+for header in platform/probe.h translator/probe.h; do
+  echo "// A header of the test, changed." > "$work/src/$header"
+  cmake --build "$work/build" -j "$(nproc)" >/dev/null
+  for program in "${@#"$build"/}"; do
+    if [ -z "$(find "$work/build/$program" -newer "$work/src/$header")" ]; then
+      echo "FAIL: $program was not rebuilt after $header changed"
+      failed=1
+    fi
+  done
 done
 [ "$failed" = 0 ] || exit 1
 echo "1 passed, 0 failed"

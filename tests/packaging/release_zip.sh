@@ -2,8 +2,9 @@
 # The release zip unpacks into one folder, named as the zip, that holds
 # exactly the four programs, the README, the man pages as plain text and a
 # SHA256SUMS that sha256sum -c accepts, and those programs are the ones in
-# dist/. Its texts have CR LF line ends; the README speaks only of what the
-# zip holds, for Windows and DOS, and the pages are man/*.1.txt.
+# dist/. Its texts have CR LF line ends; the README is README.txt, which
+# Windows opens with a double click, and speaks only of what the zip holds,
+# for Windows and DOS, and the pages are man/*.1.txt.
 # Usage: release_zip.sh <dist dir> <source dir>
 set -euo pipefail
 dist="$1" source="$2"
@@ -14,11 +15,11 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 entries="$(unzip -Z1 "$zip" | tr '\n' ' ')"
-want="$top/ $top/MARRICK.COM $top/MARRICK.TXT $top/OSTREL.COM $top/OSTREL.TXT $top/README.md $top/SHA256SUMS $top/marrick.exe $top/ostrel.exe "
+want="$top/ $top/MARRICK.COM $top/MARRICK.TXT $top/OSTREL.COM $top/OSTREL.TXT $top/README.txt $top/SHA256SUMS $top/marrick.exe $top/ostrel.exe "
 [ "$entries" = "$want" ] || fail "zip entries: $entries"
 (cd "$work" && unzip -q "$zip")
 found="$(cd "$work" && find . | sort | tr '\n' ' ')"
-want=". ./$top ./$top/MARRICK.COM ./$top/MARRICK.TXT ./$top/OSTREL.COM ./$top/OSTREL.TXT ./$top/README.md ./$top/SHA256SUMS ./$top/marrick.exe ./$top/ostrel.exe "
+want=". ./$top ./$top/MARRICK.COM ./$top/MARRICK.TXT ./$top/OSTREL.COM ./$top/OSTREL.TXT ./$top/README.txt ./$top/SHA256SUMS ./$top/marrick.exe ./$top/ostrel.exe "
 [ "$found" = "$want" ] || fail "zip unpacks into: $found"
 (cd "$work/$top" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS"
 [ "$(wc -l < "$work/$top/SHA256SUMS")" = 4 ] || fail "SHA256SUMS does not list four programs"
@@ -36,7 +37,7 @@ crlf_only() {
   [ "$(tr -cd '\r' < "$1" | wc -c)" = "$lines" ] || fail "$1 has a CR within a line"
   [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = "0d0a" ] || fail "$1's last line has no CR LF"
 }
-readme="$work/$top/README.md"
+readme="$work/$top/README.txt"
 crlf_only "$readme"
 for tool in ostrel marrick; do
   page="$work/$top/$(tr a-z A-Z <<<"$tool").TXT"

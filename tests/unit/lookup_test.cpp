@@ -108,11 +108,11 @@ const LookupCase lookup_cases[] = {
 
 // Named by position, tool and address: the same address comes back on other images.
 INSTANTIATE_TEST_SUITE_P(Table, Lookup, ::testing::ValuesIn(lookup_cases),
-                         [](const ::testing::TestParamInfo<LookupCase>& info) {
-                             return case_name(std::to_string(info.index) + " " +
-                                              (info.param.direction == VirtualToFile ? "ostrel "
+                         [](const ::testing::TestParamInfo<LookupCase>& test) {
+                             return case_name(std::to_string(test.index) + " " +
+                                              (test.param.direction == VirtualToFile ? "ostrel "
                                                                                      : "marrick ") +
-                                              info.param.address);
+                                              test.param.address);
                          });
 
 TEST(Lookup, StopsReadingAtTheMatch) {

@@ -152,8 +152,8 @@ TEST_P(Faults, PrintOneMessageAfterTheBannerAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, Faults, ::testing::ValuesIn(fault_cases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                             return case_name(info.param.label);
+                         [](const ::testing::TestParamInfo<FaultCase>& test) {
+                             return case_name(test.param.label);
                          });
 
 TEST(Faults, TheFirstFaultWins) {
@@ -177,7 +177,7 @@ TEST(Walk, HeadersJustBelowTwoGibibytesWork) {
 }
 
 TEST(Walk, OptionalHeaderIsSkippedByItsDeclaredSizeAlone) {
-    for (uint16_t size : {0, 1, 0xF0, 0xFFFF}) {
+    for (uint16_t size : std::initializer_list<uint16_t>{0, 1, 0xF0, 0xFFFF}) {
         Image image = sample();
         image.optional_size = size;
         EXPECT_EQ(run_tool(FileToVirtual, image.file(), {}).output,
