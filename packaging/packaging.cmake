@@ -222,10 +222,10 @@ foreach(tool ${TOOLS})
   string(APPEND tool_lines " - ${tool}: ${${tool}_SUMMARY}\n")
 endforeach()
 set(CPACK_PACKAGE_DESCRIPTION "Two small command-line tools for PE (Portable Executable) images:
-${tool_lines}Given only an image, each lists every section's range. They read nothing
-but the DOS header, the PE file header and the section table, never write to
-the file, and report every fault in a broken or hostile file with one message
-and an exit status.")
+${tool_lines}Given only an image, each lists every section's range. They look at
+nothing but the DOS header, the PE file header and the section table, never
+write to the file, and report every fault in a broken or hostile file with one
+message and an exit status.")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_generators.cmake)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
