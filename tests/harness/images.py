@@ -19,7 +19,7 @@ An image is described by its fields (see "images" in cases.json):
   size       a sparse file of this many bytes (hexadecimal): the headers are
              written where they lie and the rest is a hole, costing no disk
   same_as    a copy of another image
-  on         the platforms that get the file (all by default)
+  only       the platforms that get the file (by default every platform)
 
 Image file names are 8.3 names where the DOS programs open them.
 
@@ -174,7 +174,7 @@ def layout_of(table, name):
     """The description of an image, a copy's being the original's."""
     layout = table["images"][name]
     while "same_as" in layout:
-        layout = dict(table["images"][layout["same_as"]], on=layout.get("on"))
+        layout = dict(table["images"][layout["same_as"]], only=layout.get("only"))
     return layout
 
 
@@ -188,7 +188,7 @@ def write_fixtures(table, folder, platform=None, used=()):
     problems = []
     for name, layout in table["images"].items():
         full = layout_of(table, name)
-        if "on" in layout and platform not in layout["on"]:
+        if "only" in layout and platform not in layout["only"]:
             continue
         large = regions(full)[0] > LARGE
         if large and name not in wanted:

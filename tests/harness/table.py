@@ -21,45 +21,121 @@ A case runs one tool with some arguments and says what comes back:
             script on Windows); otherwise each character stands for a byte 0-255
   name_bytes  %NAME% in args and stdout stands for a file name this long that
             counts on, each number once (long_name)
-  on        where it runs (default: native, dos, win32), each a platform alone
-            (run plainly, output into a pipe) or a platform and a way:
-              native-terminal, win32-console, dos-console  on a terminal or console
-              native-stream, win32-stream  the image through a pipe and a FIFO (and a
-                 process substitution natively, a named pipe on Windows)
-              native-full-disk, win32-full-disk, dos-full-disk  output into a full disk
-              dos-device  output into a character device that is not the console (COM1)
-              native-closed-pipe, win32-closed-pipe  output into a closed pipe (SIGPIPE
-                 ignored), native-closed-pipe-sigpipe (SIGPIPE as it comes: the
-                 run ends by that signal)
-            where the output fails, the output is not checked, and a status 0
-            becomes 11 (expected_status)
-              native-nonblocking-pipe, win32-nonblocking-pipe  a non-blocking pipe of
-                 one page (on Windows PIPE_NOWAIT, and left full for a second)
-              native-pinned  the build with a pinned date
-              native-read-only  a 0444 file, as an unprivileged user
-              native-strace  under strace (or an emulator's log of the program's
-                 system calls): the image is opened once, read-only, and read
-                 with positioned reads only
-              win32-file  output into a file
+
+Where a case runs: plainly (output into a pipe) on every build, native, dos
+and win32, unless it says otherwise with one of
+  only      a list of labels: there and nowhere else
+  except    platforms taken out of every build (["dos"]: native and win32)
+  also      labels added to every build (or to what except leaves)
+A case never restates every build (load() rejects one that does, and the
+old "on"). A label is a platform alone (run plainly) or a platform and a way:
+  native-terminal, win32-console, dos-console  on a terminal or console
+  native-stream, win32-stream  the image through a pipe and a FIFO (and a
+     process substitution natively, a named pipe on Windows)
+  native-full-disk, win32-full-disk, dos-full-disk  output into a full disk
+  dos-device  output into a character device that is not the console (COM1)
+  native-closed-pipe, win32-closed-pipe  output into a closed pipe (SIGPIPE
+     ignored), native-closed-pipe-sigpipe (SIGPIPE as it comes: the
+     run ends by that signal); where the output fails, the output is not
+     checked, and a status 0 becomes 11 (expected_status)
+  native-nonblocking-pipe, win32-nonblocking-pipe  a non-blocking pipe of
+     one page (on Windows PIPE_NOWAIT, and left full for a second)
+  native-pinned  the build with a pinned date
+  native-read-only  a 0444 file, as an unprivileged user
+  native-strace  under strace (or an emulator's log of the program's
+     system calls): the image is opened once, read-only, and read
+     with positioned reads only
+  win32-file  output into a file
 %FOLDER% in args and stdout stands for the image folder as the program names it.
+
+What several cases share is named once, in the table's "values": %KEY% in
+any string of the table (an image's name too) stands for the text of that
+value, and a string that is %KEY% alone for the value whatever it is (a list
+of lines, a section). load() puts them in; a \\ in an image's name (from a
+path written as Windows names it) separates folders, as / does. The images
+are described in harness/images.py.
 """
 import json
 import os
+import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PLATFORMS = ("native", "dos", "win32")
+PLATFORMS = ("native", "dos", "win32")  # every build: where a case runs by default
 # Output that cannot be written whole ends a run that would end with 0 with
 # this status; a fault's status stays.
 OUTPUT_FAILED = 11
 
 
+# %KEY% in the table's strings: a value, or one of those put in at run time.
+PLACEHOLDER = re.compile(r"%([A-Z][A-Z0-9_]*)%")
+RUN_TIME = ("FOLDER", "NAME", "VERSION")
+
+
+def put_in_values(item, values):
+    """item with each %KEY% of values put in (see above)."""
+    if isinstance(item, list):
+        return [put_in_values(x, values) for x in item]
+    if isinstance(item, dict):
+        return {put_in_values(k, values): put_in_values(v, values) for k, v in item.items()}
+    if not isinstance(item, str):
+        return item
+    alone = PLACEHOLDER.fullmatch(item)
+    if alone and alone.group(1) in values:
+        return values[alone.group(1)]
+
+    def value(match):
+        key = match.group(1)
+        if key in RUN_TIME:
+            return match.group(0)
+        assert isinstance(values.get(key), str), "%%%s%% in %r is no text of the values" % (
+            key, item)
+        return values[key]
+    return PLACEHOLDER.sub(value, item)
+
+
+def check_where(what, where):
+    """Asserts that where (a case, or an image) says where it runs as the
+    table's documentation says, without restating the default."""
+    assert "on" not in where, ("%s says \"on\": a case runs on every build (%s) unless it "
+                               "says only, except or also" % (what, ", ".join(PLATFORMS)))
+    for key in ("only", "except", "also"):
+        assert isinstance(where.get(key, []), list) and where.get(key) != [], (
+            "%s: %s must be a list of labels" % (what, key))
+    labels_ = where.get("only", []) + where.get("except", []) + where.get("also", [])
+    for label in labels_:
+        assert label.split("-", 1)[0] in PLATFORMS, "%s: no platform in %r" % (what, label)
+    if "only" in where:
+        assert "except" not in where and "also" not in where, (
+            "%s: only with except or also" % what)
+        assert not set(PLATFORMS) <= set(where["only"]), (
+            "%s restates every build in only: say also (or nothing)" % what)
+    assert set(where.get("except", [])) < set(PLATFORMS), (
+        "%s: except takes out platforms of the default, not all of them (say only)" % what)
+    restated = set(where.get("also", [])) & set(PLATFORMS)
+    assert not restated, "%s restates %s in also" % (what, ", ".join(sorted(restated)))
+    assert len(set(labels_)) == len(labels_), "%s names a label twice" % what
+
+
 def load():
+    """The table, its values put in and each case's and image's place
+    checked."""
     with open(os.path.join(HERE, "cases.json"), encoding="utf-8") as f:
         table = json.load(f)
+    values = table.get("values", {})
+    for key in values:
+        assert PLACEHOLDER.fullmatch("%" + key + "%") and key not in RUN_TIME, (
+            "no value can be called %s" % key)
+    table = put_in_values(table, values)
+    table["images"] = {name.replace("\\", "/"): image for name, image in table["images"].items()}
+    for name, image in table["images"].items():
+        check_where("the image %s" % name, image)
+        assert "except" not in image and "also" not in image, (
+            "the image %s: an image is written for every platform, or only for some" % name)
     seen = set()
     for case in table["cases"]:
         assert case["id"] not in seen, "two cases are called %s" % case["id"]
         seen.add(case["id"])
+        check_where("the case %s" % case["id"], case)
     return table
 
 
@@ -73,7 +149,10 @@ def case_bytes(case, text):
 
 
 def labels(case):
-    return case.get("on", list(PLATFORMS))
+    """Where a case runs: a label for each platform and way."""
+    if "only" in case:
+        return case["only"]
+    return [p for p in PLATFORMS if p not in case.get("except", [])] + case.get("also", [])
 
 
 def way_of(label):
