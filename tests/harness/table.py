@@ -55,6 +55,7 @@ of lines, a section). load() puts them in; a \\ in an image's name (from a
 path written as Windows names it) separates folders, as / does. The images
 are described in harness/images.py.
 """
+import copy
 import json
 import os
 import re
@@ -81,45 +82,48 @@ def put_in_values(item, values):
         return item
     alone = PLACEHOLDER.fullmatch(item)
     if alone and alone.group(1) in values:
-        return values[alone.group(1)]
+        return copy.deepcopy(values[alone.group(1)])
 
     def value(match):
         key = match.group(1)
         if key in RUN_TIME:
             return match.group(0)
-        assert isinstance(values.get(key), str), "%%%s%% in %r is no text of the values" % (
+        assert isinstance(values.get(key), str), "%%%s%% in %r names no text in the values" % (
             key, item)
         return values[key]
     return PLACEHOLDER.sub(value, item)
 
 
 def check_where(what, where):
-    """Asserts that where (a case, or an image) says where it runs as the
-    table's documentation says, without restating the default."""
-    assert "on" not in where, ("%s says \"on\": a case runs on every build (%s) unless it "
-                               "says only, except or also" % (what, ", ".join(PLATFORMS)))
+    """Asserts that where (a case, or an image) says where it runs as above,
+    without restating every build."""
+    assert "on" not in where, ("%s says \"on\": it runs on every build (%s) unless it says "
+                               "only, except or also" % (what, ", ".join(PLATFORMS)))
     for key in ("only", "except", "also"):
-        assert isinstance(where.get(key, []), list) and where.get(key) != [], (
-            "%s: %s must be a list of labels" % (what, key))
-    labels_ = where.get("only", []) + where.get("except", []) + where.get("also", [])
-    for label in labels_:
-        assert label.split("-", 1)[0] in PLATFORMS, "%s: no platform in %r" % (what, label)
+        if key in where:
+            assert where[key] and isinstance(where[key], list), (
+                "%s: %s is a list of labels" % (what, key))
+    named = where.get("only", []) + where.get("except", []) + where.get("also", [])
+    assert len(set(named)) == len(named), "%s names a label twice" % what
+    for label in named:
+        assert label.split("-", 1)[0] in PLATFORMS, "%s: %r names no platform" % (what, label)
     if "only" in where:
         assert "except" not in where and "also" not in where, (
-            "%s: only with except or also" % what)
+            "%s: only says where it runs, with no except or also" % what)
         assert not set(PLATFORMS) <= set(where["only"]), (
-            "%s restates every build in only: say also (or nothing)" % what)
-    assert set(where.get("except", [])) < set(PLATFORMS), (
-        "%s: except takes out platforms of the default, not all of them (say only)" % what)
-    restated = set(where.get("also", [])) & set(PLATFORMS)
-    assert not restated, "%s restates %s in also" % (what, ", ".join(sorted(restated)))
-    assert len(set(labels_)) == len(labels_), "%s names a label twice" % what
+            "%s restates every build in only: say also, or nothing" % what)
+    for platform in where.get("except", []):
+        assert platform in PLATFORMS, "%s: except takes out platforms, not %r" % (what, platform)
+    assert len(where.get("except", [])) < len(PLATFORMS), (
+        "%s: except takes out every build: say only" % what)
+    for label in where.get("also", []):
+        assert label not in PLATFORMS, "%s restates %s in also" % (what, label)
 
 
-def load():
+def load(path=os.path.join(HERE, "cases.json")):
     """The table, its values put in and each case's and image's place
     checked."""
-    with open(os.path.join(HERE, "cases.json"), encoding="utf-8") as f:
+    with open(path, encoding="utf-8") as f:
         table = json.load(f)
     values = table.get("values", {})
     for key in values:
@@ -130,7 +134,7 @@ def load():
     for name, image in table["images"].items():
         check_where("the image %s" % name, image)
         assert "except" not in image and "also" not in image, (
-            "the image %s: an image is written for every platform, or only for some" % name)
+            "the image %s: an image is written for every platform, or says only" % name)
     seen = set()
     for case in table["cases"]:
         assert case["id"] not in seen, "two cases are called %s" % case["id"]

@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""The case table's reader (harness/table.py) on the table itself and on small
+tables that show each rule: where a case runs (every build unless it says
+only, except or also, and never restating every build) and the named values.
+
+    table_test.py
+"""
+import json
+import os
+import sys
+import tempfile
+
+from harness import table
+
+
+def small_table(cases, images=None, values=None):
+    """A table of these cases; basic.exe is its one image unless images says."""
+    return {"values": values or {}, "images": images or {"basic.exe": {"sections": []}},
+            "folders": [], "cases": cases}
+
+
+def case(**fields):
+    return dict({"id": "c", "tool": "ostrel", "args": ["basic.exe"], "status": 0,
+                 "stdout": []}, **fields)
+
+
+def load(data, folder):
+    path = os.path.join(folder, "cases.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f)
+    return table.load(path)
+
+
+def runs(loaded):
+    """(platform, case id, way) of every run of the "e2e" part."""
+    return [(platform, c["id"], way) for platform in table.PLATFORMS
+            for c, way in table.select(loaded, "e2e", platform)]
+
+
+# name: (table, the words of the assertion that rejects it)
+REJECTED = {
+    "the old on": (small_table([case(on=["native", "dos", "win32"])]), 'says "on"'),
+    "every build in only": (small_table([case(only=["win32", "native", "dos"])]),
+                            "restates every build"),
+    "every build and more in only": (
+        small_table([case(only=["native", "dos", "win32", "native-stream"])]),
+        "restates every build"),
+    "a platform in also": (small_table([case(also=["native-stream", "dos"])]), "restates dos"),
+    "every build in except": (small_table([case(**{"except": ["native", "dos", "win32"]})]),
+                              "say only"),
+    "a way in except": (small_table([case(**{"except": ["native-stream"]})]),
+                        "takes out platforms"),
+    "only with also": (small_table([case(only=["win32"], also=["native-stream"])]),
+                       "with no except or also"),
+    "an empty also": (small_table([case(also=[])]), "is a list of labels"),
+    "a label twice": (small_table([case(also=["native-stream", "native-stream"])]),
+                      "names a label twice"),
+    "no platform": (small_table([case(only=["linux-stream"])]), "names no platform"),
+    "an image on": (small_table([case()], {"basic.exe": {"sections": [], "on": ["win32"]}}),
+                    'says "on"'),
+    "an image on every build": (
+        small_table([case()], {"basic.exe": {"sections": [], "only": ["native", "dos", "win32"]}}),
+        "restates every build"),
+    "an image with except": (
+        small_table([case()], {"basic.exe": {"sections": [], "except": ["dos"]}}),
+        "says only"),
+    "an unknown value": (small_table([case(stdout=["%NOPE%"])]), "%NOPE%"),
+    "a list inside text": (small_table([case(stdout=["a %LINES%"])], values={"LINES": ["x"]}),
+                           "%LINES%"),
+    "two cases of one name": (small_table([case(), case()]), "two cases are called c"),
+}
+
+
+def main():
+    if len(sys.argv) != 1:
+        sys.exit(__doc__)
+    failed = 0
+
+    def report(name, problem):
+        nonlocal failed
+        if problem:
+            failed += 1
+            print("FAIL %s: %s" % (name, problem))
+        else:
+            print("ok   %s" % name)
+
+    with tempfile.TemporaryDirectory() as folder:
+        for name, (data, words) in REJECTED.items():
+            try:
+                load(data, folder)
+                report(name, "accepted")
+            except AssertionError as rejected:
+                report(name, None if words in str(rejected) else "rejected with %r" % str(rejected))
+
+        where = small_table([
+            case(id="every"),
+            case(id="except", **{"except": ["dos"], "also": ["win32-stream", "dos-full-disk"]}),
+            case(id="also", also=["native-terminal"]),
+            case(id="only", only=["dos-console", "native"])])
+        got = runs(load(where, folder))
+        want = [("native", "every", "plain"), ("native", "except", "plain"),
+                ("native", "also", "plain"), ("native", "also", "terminal"),
+                ("native", "only", "plain"),
+                ("dos", "every", "plain"), ("dos", "except", "full-disk"), ("dos", "also", "plain"),
+                ("dos", "only", "console"),
+                ("win32", "every", "plain"), ("win32", "except", "plain"),
+                ("win32", "except", "stream"), ("win32", "also", "plain")]
+        report("where the cases run", None if got == want else "runs %r, expected %r" % (got, want))
+
+        values = {"DIR": "a\\b", "MESSAGE": "Done.", "LINES": ["one", "two"],
+                  "SECTION": [".text", "200", "1000", "200", "400"]}
+        named = small_table([case(args=["%FOLDER%\\%DIR%\\x.exe", "%NAME%"],
+                                  stdout="%LINES%", shows="%MESSAGE% %VERSION%")],
+                            {"%DIR%\\x.exe": {"sections": ["%SECTION%"]}}, values)
+        loaded = load(named, folder)
+        got = (loaded["cases"][0]["args"], loaded["cases"][0]["stdout"],
+               loaded["cases"][0]["shows"], loaded["images"])
+        want = (["%FOLDER%\\a\\b\\x.exe", "%NAME%"], ["one", "two"], "Done. %VERSION%",
+                {"a/b/x.exe": {"sections": [[".text", "200", "1000", "200", "400"]]}})
+        report("named values", None if got == want else "%r, expected %r" % (got, want))
+
+        try:
+            loaded = table.load()
+            problem = None if all(table.labels(c) for c in loaded["cases"]) else "a case runs nowhere"
+        except AssertionError as rejected:
+            problem = "the table is rejected: %s" % rejected
+        report("the table", problem)
+    print("%d passed, %d failed" % (len(REJECTED) + 3 - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
