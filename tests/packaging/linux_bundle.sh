@@ -3,12 +3,15 @@
 # very ones the tests run), their man pages, a README that speaks only of what
 # the bundle holds, for Linux, and a SHA256SUMS that sha256sum -c accepts;
 # every entry is owned by root with one time stamp, and gzip stored no name or
-# time.
+# time. The programs from the bundle pass the native cases of the case table,
+# through the harness's runner (tests/e2e/run_native.py).
 # Usage: linux_bundle.sh <dist dir> <processor> <tools folder> <man folder>
-#          <sample image> [<emulator that runs the processor's programs>]
+#          <python3> [<emulator that runs the processor's programs>]
+#        (the harness on PYTHONPATH, as ctest sets it)
 set -euo pipefail
-dist="$1" processor="$2" tools="$3" pages="$4" image="$5"
-emulator=("${@:6}")
+dist="$1" processor="$2" tools="$3" pages="$4" python="$5"
+emulator="${6:-}"
+runner="$(cd "$(dirname "$0")/.." && pwd)/e2e/run_native.py"
 bundle="$(ls "$dist"/ostrel-marrick-*-linux-"$processor".tar.gz)"
 top="$(basename "$bundle" .tar.gz)"
 work="$(mktemp -d)"
@@ -37,9 +40,7 @@ modes="$(awk '{sub(/^[^\/]*\/?/, "", $6); print $1, $6}' <<<"$listing" | LC_ALL=
 # gzip header: flags without FNAME (byte 3), MTIME zero (bytes 4 to 7).
 [ "$(od -An -tx1 -j3 -N5 "$bundle" | tr -d ' \n')" = "0000000000" ] || fail "gzip header stores a name or a time"
 
-# The programs run from the bundle, and its pages render.
-out="$("${emulator[@]}" "$work/$top/ostrel" "$image" 1010 | tail -n 1)"
-[ "$out" = "410 in .text" ] || fail "ostrel from the bundle printed '$out'"
+# Its pages render.
 for tool in ostrel marrick; do
   MANWIDTH=80 man -l "$work/$top/$tool.1" 2>/dev/null | grep -qE "There +are +no +options" || fail "$tool.1 does not render"
 done
@@ -58,4 +59,12 @@ done
 programs="$(grep -oiE '[^ `]*\.exe' "$readme" | sort -u | tr '\n' ' ')"
 [ "$programs" = "ostrel.exe " ] || fail "README names the Windows programs $programs"
 if grep -q $'\r' "$readme"; then fail "README has a CR"; fi
-echo "1 passed, 0 failed"
+echo "ok   bundle layout, README"
+
+# The programs run from the bundle.
+status=0
+for part in e2e hostile; do
+  "$python" "$runner" "$part" --ostrel "$work/$top/ostrel" --marrick "$work/$top/marrick" \
+    ${emulator:+--emulator "$emulator"} --work "$work/runs-$part" || status=1
+done
+exit "$status"
