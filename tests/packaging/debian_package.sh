@@ -1,41 +1,59 @@
 #!/usr/bin/env bash
-# Installs the Debian package with dpkg, runs the tools from PATH on a real
-# image, finds the man page, and removes the package cleanly. It changes the
-# machine, so it runs only as root and only where the package is not already
-# installed; otherwise it is skipped (status 77).
+# Installs the Debian package with dpkg into a throwaway root (a fresh folder
+# with an empty dpkg database of its own, never this machine's), runs the tools
+# from that root's usr/bin on PATH on a real image, finds and renders their man
+# pages there, and removes the package with dpkg, which must leave nothing
+# behind. It runs as any user, and whether or not the package is installed on
+# this machine, which it never touches.
 # Usage: debian_package.sh <dist dir> <real PE image> <version>
 set -euo pipefail
 dist="$1" image="$2" version="$3"
 deb="$(ls "$dist"/ostrel-marrick_*_amd64.deb)"
-if [ "$(id -u)" != 0 ]; then echo "skipped: needs root"; exit 77; fi
-if dpkg-query -W -f='${Status}' ostrel-marrick 2>/dev/null | grep -q installed; then
-  echo "skipped: ostrel-marrick is already installed here"; exit 77
-fi
+fail() { echo "FAIL: $*"; exit 1; }
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+chmod 755 "$root"  # man, run as root, reads the pages as the user man
+mkdir -p "$root/var/lib/dpkg" "$root/var/log"
+admin="$root/var/lib/dpkg"
+# dpkg on the root alone, with its own log; a user that is not root installs
+# the files as their own. dpkg wants ldconfig and start-stop-daemon on PATH,
+# which a user's PATH may lack.
+in_root() {
+  PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$root" --log="$root/var/log/dpkg.log" --force-not-root "$@"
+}
+status() { dpkg-query --admindir="$admin" -W -f='${Status}' ostrel-marrick 2>/dev/null || true; }
 
 fields="$(dpkg-deb -f "$deb" Package Version Architecture)"
-grep -qxF "Version: $version" <<<"$fields" || { echo "FAIL: $fields"; exit 1; }
+grep -qxF "Version: $version" <<<"$fields" || fail "$fields"
 
-dpkg -i "$deb" >/dev/null
-trap 'dpkg -r ostrel-marrick >/dev/null 2>&1 || true' EXIT
+in_root -i "$deb" >/dev/null
+[ "$(status)" = "install ok installed" ] || fail "package status '$(status)' after installing"
+PATH="$root/usr/bin:$PATH"
 hash -r
-[ "$(command -v ostrel)" = /usr/bin/ostrel ] || { echo "FAIL: ostrel not on PATH"; exit 1; }
-ostrel "$image" | head -n 1 | grep -qxF "Ostrel v$version" || { echo "FAIL: ostrel banner"; exit 1; }
+[ "$(command -v ostrel)" = "$root/usr/bin/ostrel" ] || fail "ostrel not on PATH"
+[ "$(command -v marrick)" = "$root/usr/bin/marrick" ] || fail "marrick not on PATH"
+ostrel "$image" | head -n 1 | grep -qxF "Ostrel v$version" || fail "ostrel banner"
 first="$(objdump -h "$image" | awk '$1 == "0" {print $2, $6; exit}')"  # name, file offset
 name="${first% *}" offset="$(printf '%X' "0x${first#* }")"
-ostrel "$image" | sed -n 5p | grep -q "^$offset-.* $name\$" || { echo "FAIL: ostrel listing"; exit 1; }
-marrick "$image" "$offset" | tail -n 1 | grep -q " in $name\$" || { echo "FAIL: marrick lookup"; exit 1; }
-[ "$(man -w ostrel)" = /usr/share/man/man1/ostrel.1.gz ] || { echo "FAIL: man -w ostrel"; exit 1; }
-[ "$(man -w marrick)" = /usr/share/man/man1/marrick.1.gz ] || { echo "FAIL: man -w marrick"; exit 1; }
-MANWIDTH=80 man ostrel 2>/dev/null | grep -qE "There +are +no +options" || { echo "FAIL: man ostrel"; exit 1; }
-[[ "$(zcat /usr/share/doc/ostrel-marrick/changelog.gz | head -n 1)" == "ostrel-marrick ($version) "* ]] ||
-  { echo "FAIL: changelog"; exit 1; }
+ostrel "$image" | sed -n 5p | grep -q "^$offset-.* $name\$" || fail "ostrel listing"
+marrick "$image" "$offset" | tail -n 1 | grep -q " in $name\$" || fail "marrick lookup"
+pages="$root/usr/share/man"
+[ "$(man -M "$pages" -w ostrel)" = "$pages/man1/ostrel.1.gz" ] || fail "man -w ostrel"
+[ "$(man -M "$pages" -w marrick)" = "$pages/man1/marrick.1.gz" ] || fail "man -w marrick"
+MANWIDTH=80 man -M "$pages" ostrel 2>/dev/null | grep -qE "There +are +no +options" || fail "man ostrel"
+[[ "$(zcat "$root/usr/share/doc/ostrel-marrick/changelog.gz" | head -n 1)" == "ostrel-marrick ($version) "* ]] ||
+  fail "changelog"
 
-dpkg -r ostrel-marrick >/dev/null
-trap - EXIT
+in_root -r ostrel-marrick >/dev/null
 for f in /usr/bin/ostrel /usr/bin/marrick /usr/share/man/man1/ostrel.1.gz /usr/share/man/man1/marrick.1.gz \
          /usr/share/doc/ostrel-marrick /usr/share/lintian/overrides/ostrel-marrick; do
-  [ ! -e "$f" ] || { echo "FAIL: $f left behind"; exit 1; }
+  [ ! -e "$root$f" ] || fail "$f left behind"
 done
-dpkg-query -W -f='${Status}' ostrel-marrick 2>/dev/null | grep -q "installed" &&
-  { echo "FAIL: package still installed"; exit 1; }
+# Nothing at all is left but dpkg's own database and log.
+left="$(cd "$root" && find . -mindepth 1 -not -path ./var -not -path './var/lib*' -not -path './var/log*')"
+[ -z "$left" ] || fail "left behind: $left"
+case "$(status)" in
+  "" | *" not-installed") ;;
+  *) fail "package status '$(status)' after removing" ;;
+esac
 echo "1 passed, 0 failed"
