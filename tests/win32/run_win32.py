@@ -136,16 +136,21 @@ def main():
     if missing:
         print(missing)
         return runtime.MISSING
+    wine = wine32.Wine(options.wine)
+    if not os.path.isdir(wine.prefix):
+        # A user who may not register qemu-i386 gets no prefix: the same skip.
+        missing = wine32.missing_privilege()
+        if missing:
+            print(missing)
+            return runtime.MISSING
+        print("no Wine prefix in %s: wine32.py prepare makes it" % options.wine)
+        return 1
     tools = {"ostrel": os.path.abspath(options.ostrel),
              "marrick": os.path.abspath(options.marrick)}
     folder = os.path.abspath(options.work)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
 
-    wine = wine32.Wine(options.wine)
-    if not os.path.isdir(wine.prefix):
-        print("no Wine prefix in %s: wine32.py prepare makes it" % options.wine)
-        return 1
     # The server that prepare started may have gone if this runs on its own.
     # If it starts again, the first run starts Wine's services again: output to
     # /dev/null, so that they do not hold this runner's pipes.

@@ -17,7 +17,8 @@ a Wine(WORK) and runs the programs through it.
 Without Wine or qemu-i386 (a plain build and ctest, before
 tests/runtime/install_runtime.sh), "prepare" and the tests print one line on
 what to run and end with the status in RUNTIME_MISSING, which ctest takes as a
-skip (harness/runtime.py).
+skip (harness/runtime.py). So do they for a user that is neither root nor
+allowed sudo without a password, who cannot register qemu-i386.
 """
 import hashlib
 import os
@@ -50,6 +51,23 @@ def missing_runtime(qemu):
     if not os.access(qemu, os.X_OK):
         lacking.append(os.path.abspath(qemu))
     return runtime.missing("Windows", lacking, qemu) if lacking else None
+
+
+def missing_privilege():
+    """One line on why this user cannot register qemu-i386, or None: the
+    registration is machine-wide, and takes root or sudo without a password."""
+    if os.geteuid() == 0:
+        return None
+    try:
+        allowed = subprocess.run(["sudo", "-n", "true"], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    except OSError:  # no sudo here
+        allowed = False
+    if allowed:
+        return None
+    return ("The Windows tests are skipped, as they hand 32-bit programs to qemu-i386 through a "
+            "machine-wide binfmt_misc registration, which needs root: run them as root, or as a "
+            "user that may use sudo without a password.")
 
 
 def registration(work):
@@ -137,7 +155,7 @@ def warm_up(wine, program, cwd):
 def prepare(work, qemu, program):
     """Registers qemu-i386, makes a fresh 64-bit prefix whose 32-bit half is
     filled (which takes the registration) and starts the wineserver."""
-    missing = missing_runtime(qemu)
+    missing = missing_runtime(qemu) or missing_privilege()
     if missing:
         print(missing)
         return runtime.MISSING

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""The Windows tests as a user that is neither root nor allowed sudo (here:
+nobody, and no sudo on PATH), on a machine that has their runtime (stand-ins
+for Wine and qemu-i386, which never run): "prepare", which would register
+qemu-i386 machine-wide, and the e2e run, which finds no prefix, each print
+one line on what they need and why and end with the status that ctest takes
+as a skip, and leave nothing behind. As root, it runs them as nobody.
+
+    without_root_test.py
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SKIPPED = 77
+NOBODY = 65534
+# Runs the main() of a script of tests/win32 with the runtime's paths pointing
+# at stand-ins: RUN MODULE WINE-STAND-IN ARGUMENTS...
+RUN = """import importlib, sys
+import wine32
+wine32.WINE = wine32.WINE64 = wine32.WINESERVER = sys.argv[2]
+module = importlib.import_module(sys.argv[1])
+sys.argv = [module.__file__] + sys.argv[3:]
+sys.exit(module.main())
+"""
+
+
+def main():
+    if len(sys.argv) != 1:
+        sys.exit(__doc__)
+    failed = 0
+    with tempfile.TemporaryDirectory() as folder:
+        # Copies of the scripts and stand-ins that nobody can read and run.
+        os.chmod(folder, 0o755)
+        code = os.path.join(folder, "code")
+        shutil.copytree(os.path.join(TESTS, "harness"), os.path.join(code, "harness"))
+        for name in ("wine32.py", "run_win32.py"):
+            shutil.copy(os.path.join(TESTS, "win32", name), code)
+        stand_in = os.path.join(folder, "stand-in")
+        with open(stand_in, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(stand_in, 0o755)
+        no_sudo = os.path.join(folder, "bin")  # PATH: a folder with no sudo in it
+        os.mkdir(no_sudo)
+        scratch = os.path.join(folder, "scratch")  # writable for nobody
+        os.mkdir(scratch)
+        os.chmod(scratch, 0o1777)
+        wine = os.path.join(scratch, "wine")
+        work = os.path.join(scratch, "e2e")
+        program = os.path.join(folder, "ostrel.exe")
+        runs = {
+            "win32 prepare": ["wine32", "prepare", wine, stand_in, program],
+            "win32 e2e": ["run_win32", "e2e", "--ostrel", program, "--marrick", program,
+                          "--qemu", stand_in, "--wine", wine, "--work", work],
+        }
+        prefix = []
+        if os.geteuid() == 0:
+            prefix = [shutil.which("setpriv"), "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
+                      "--clear-groups", "--"]
+        env = {"PATH": no_sudo, "PYTHONPATH": code, "RUNTIME_MISSING": str(SKIPPED),
+               "HOME": scratch}
+        for name, (module, *args) in runs.items():
+            done = subprocess.run(prefix + [sys.executable, "-c", RUN, module, stand_in] + args,
+                                  env=env, cwd=scratch, capture_output=True, text=True,
+                                  timeout=60)
+            lines = done.stdout.splitlines()
+            problems = []
+            if done.returncode != SKIPPED:
+                problems.append("status %d, expected %d" % (done.returncode, SKIPPED))
+            if len(lines) != 1 or done.stderr:
+                problems.append("output %r, errors %r: expected one line" % (done.stdout,
+                                                                              done.stderr))
+            elif not all(word in lines[0] for word in ("binfmt_misc", "root", "sudo")):
+                problems.append("the line does not say what it needs and why: %r" % lines[0])
+            left = os.listdir(scratch)
+            if left:
+                problems.append("left behind: %s" % ", ".join(left))
+            for problem in problems:
+                print("FAIL %s: %s" % (name, problem))
+            if not problems:
+                print("ok   %s: %s" % (name, lines[0]))
+            failed += bool(problems)
+    print("%d passed, %d failed" % (len(runs) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
