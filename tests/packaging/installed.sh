@@ -3,9 +3,10 @@
 # tests run, static) and their man pages, which lint clean, render, and say
 # what the tools do; the installed tools pass the native cases of the case
 # table, through the harness's runner (tests/e2e/run_native.py).
-# Usage: installed.sh <build dir> <python3>   (the harness on PYTHONPATH, as ctest sets it)
+# Usage: installed.sh <build dir> <folder of the tools built> <python3>
+#        (the harness on PYTHONPATH, as ctest sets it)
 set -euo pipefail
-build="$1" python="$2"
+build="$1" built="$2" python="$3"
 runner="$(cd "$(dirname "$0")/.." && pwd)/e2e/run_native.py"
 prefix="$(mktemp -d)" work="$(mktemp -d)"
 trap 'rm -rf "$prefix" "$work"' EXIT
@@ -24,7 +25,7 @@ want="./bin/marrick ./bin/ostrel ./share/man/man1/marrick.1.gz ./share/man/man1/
 [ "$found" = "$want" ] || { echo "FAIL: installed files: $found"; exit 1; }
 
 for tool in ostrel marrick; do
-  cmp -s "$prefix/bin/$tool" "$build/targets/$tool" || { echo "FAIL: installed $tool is not the one built"; exit 1; }
+  cmp -s "$prefix/bin/$tool" "$built/$tool" || { echo "FAIL: installed $tool is not the one built"; exit 1; }
   # Static: no program interpreter, no shared library.
   if readelf -lW "$prefix/bin/$tool" | grep -q INTERP || readelf -dW "$prefix/bin/$tool" | grep -q NEEDED; then
     echo "FAIL: installed $tool is not static"; exit 1
