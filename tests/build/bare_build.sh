@@ -41,16 +41,13 @@ tr -s ' \n' ' ' <"$work/required.log" |
 
 cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
   fail "the build failed: $(tail -n 30 "$work/build.log")"
-# Linked with the system's C library (here glibc, which leaves its name in
-# the program), not with musl.
-for tool in ostrel marrick; do
-  grep -q GLIBC "$work/build/targets/$tool" || fail "$tool is not linked with the system's C library"
-done
-
 cmake --install "$work/build" --prefix "$work/installed" --strip >/dev/null
 for tool in ostrel marrick; do
   [ -x "$work/installed/bin/$tool" ] || fail "no bin/$tool installed"
   [ -f "$work/installed/share/man/man1/$tool.1.gz" ] || fail "no man page for $tool installed"
+  # Linked with the system's C library (here glibc, which leaves its name in
+  # the program, stripped too), not with musl.
+  grep -q GLIBC "$work/installed/bin/$tool" || fail "$tool is not linked with the system's C library"
 done
 
 for part in e2e hostile; do
