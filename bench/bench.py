@@ -379,7 +379,10 @@ def main():
     check = ("Answers: ostrel %s, rva2ofs %s, pefile %s; marrick %s, ofs2rva %s: %s."
              % (answers["ostrel"], answers["rva2ofs"], answers["pefile"], answers["marrick"],
                 answers["ofs2rva"], "all agree" if agree else "THEY DISAGREE"))
-    text = header + lines + ["", check, "", "Targets:", ""] + targets
+    sizes = ("The size target is the x86-64 programs'. The ARM64 programs' two segments are "
+             "aligned to 64 KiB, so that they load on kernels with 64 KiB pages: they are "
+             "larger by that padding alone.")
+    text = header + lines + ["", check, "", sizes, "", "Targets:", ""] + targets
     print("\n".join(text))
     with open(options.results, "w") as f:
         f.write("# Benchmark results\n\nPrinted by `bench/run`.\n\n" + "\n".join(text) + "\n")
