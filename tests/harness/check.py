@@ -2,8 +2,9 @@
 
 Standard output is compared after the banner byte for byte, and the exit
 status. Line ends are part of the bytes: CR LF on Windows and DOS, LF
-elsewhere; a stray or missing CR fails the case. Nothing may go to the
-standard error.
+elsewhere; a stray or missing CR fails the case. On a console, the output is
+the rows its screen shows, as the adapter reads them, each ending with CR LF.
+Nothing may go to the standard error.
 """
 import os
 import re
@@ -96,10 +97,6 @@ def check(case, way, result, platform_word, folder_name=""):
         want = b"".join(line + end for line in lines)
         if rest != want:
             problems.append(difference(rest, want))
-    if "shows" in case:
-        shows = cases.case_bytes(case, cases.substitute(case, case["shows"], folder_name))
-        if shows not in result.out:
-            problems.append("shows %r, expected %r in it" % (result.out, shows))
     if "absent" in case and cases.case_bytes(case, case["absent"]) in result.raw:
         problems.append("%r reached the console as it is: %r" % (case["absent"], result.raw))
     if result.trace is not None:

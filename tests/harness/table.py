@@ -10,12 +10,14 @@ A case runs one tool with some arguments and says what comes back:
   tail      DOS only, instead of args: the command tail as typed
   status    the exit status
   stdout    the lines after the banner, each ending with the platform's line
-            end (LF; CR LF on Windows and DOS); or {"generated": name}
+            end (LF; CR LF on Windows and DOS); or {"generated": name}. On a
+            DOS or Windows console: the rows the screen shows, each without
+            its trailing blanks (on Windows as text: such a case is utf8)
   banner    the banner's lines, where the whole banner is known (a build with a
             pinned date; %VERSION% stands for the project's version); otherwise
             its form is checked
-  shows     on a Windows console: text that must appear on it
-  absent    text that must not reach the console as it is
+  absent    text that must not reach the console as it is (before the
+            console's own control sequences are taken out)
   piece     the size of the pieces an image is fed in through a pipe or FIFO
   utf8      the strings are text, and the bytes are their UTF-8 (names of any
             script on Windows); otherwise each character stands for a byte 0-255

@@ -10,18 +10,18 @@ part is a test of its own:
   answers worked out from the section table as python3-pefile reads it.
 
 Every run is compared byte for byte, CR LF line ends included, with its exit
-status; nothing may go to the standard error.
+status; on the console, the rows its screen shows (harness/wine_console.py).
+Nothing may go to the standard error.
 """
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
 import time
 
 import wine32
-from harness import check, images, realimages, runtime, table, ways
+from harness import check, images, realimages, runtime, table, ways, wine_console
 
 IMAGE_SAMPLE = 8  # real images besides the project's own programs
 
@@ -46,10 +46,8 @@ class Win32(ways.Host):
         return windows_path(path)
 
     def terminal_text(self, raw):
-        """What a console shows: Wine's console draws with control sequences
-        of its own, and moves the cursor over blanks instead of writing them."""
-        shown = re.sub(rb"\x1b\[(\d*)C", lambda m: b" " * int(m.group(1) or 1), raw)
-        return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"")
+        """What a console shows, out of Wine's drawing of it."""
+        return wine_console.shown_text(raw)
 
     def pipe_image(self, reader):
         # Files are opened by the wineserver, so the pipe is named as this
