@@ -1,6 +1,18 @@
 // Win32 services: the file through CreateFileW and ReadFile with a read-ahead
 // cache, the output through WriteFile, or WriteConsoleW on a console.
 // Arguments come from the C runtime's wide argv and reach the logic in UTF-8.
+//
+// The tests run this file under Wine, where four of its details cannot show;
+// each was tried wrong and every test still passed:
+// - the length from which a path is opened in its \\?\ form (long_path_from):
+//   Wine opens a path of any length without the prefix;
+// - a write to a file that takes nothing and reports success, which
+//   win32_drain takes for a fault, not for a wait: Wine never does that, it
+//   writes all or fails;
+// - the largest piece of one console write (console_piece): Wine's console
+//   takes a write of any size;
+// - no offset in the ReadFile of a stream (fill): Wine ignores the offset on a
+//   pipe.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

@@ -7,7 +7,9 @@
   written once for the native and the Windows programs;
 - check: what a run must give, and the report;
 - runtime: the emulators that run programs of other CPUs, and the line a
-  test that lacks one prints.
+  test that lacks one prints;
+- wine_console: what Wine's console shows, read out of its drawing on a
+  terminal.
 
 Each runner (tests/e2e/run_native.py, tests/e2e/run_dosbox.py,
 tests/win32/run_win32.py) is an adapter: it runs one program with some
