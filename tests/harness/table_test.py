@@ -110,11 +110,11 @@ def main():
         values = {"DIR": "a\\b", "MESSAGE": "Done.", "LINES": ["one", "two"],
                   "SECTION": [".text", "200", "1000", "200", "400"]}
         named = small_table([case(args=["%FOLDER%\\%DIR%\\x.exe", "%NAME%"],
-                                  stdout="%LINES%", shows="%MESSAGE% %VERSION%")],
+                                  stdout="%LINES%", absent="%MESSAGE% %VERSION%")],
                             {"%DIR%\\x.exe": {"sections": ["%SECTION%"]}}, values)
         loaded = load(named, folder)
         got = (loaded["cases"][0]["args"], loaded["cases"][0]["stdout"],
-               loaded["cases"][0]["shows"], loaded["images"])
+               loaded["cases"][0]["absent"], loaded["images"])
         want = (["%FOLDER%\\a\\b\\x.exe", "%NAME%"], ["one", "two"], "Done. %VERSION%",
                 {"a/b/x.exe": {"sections": [[".text", "200", "1000", "200", "400"]]}})
         report("named values", None if got == want else "%r, expected %r" % (got, want))
