@@ -7,11 +7,22 @@
 #include <unistd.h>
 
 #include "platform.h"
+#include "posix_calls.h"
 #include "read_ahead.h"
+
+// ---- The context ----
+
+// Every system call of the layer goes through this table (posix_calls.h).
+#if defined(POSIX_CALLS_REPLACEABLE)
+PosixCalls posix_calls =
+#else
+static const PosixCalls posix_calls =
+#endif
+    {open, fstat, close, lseek, pread, read, write, poll, isatty};
 
 namespace {
 
-// ---- The context ----
+const PosixCalls& call = posix_calls;
 
 // Everything the services keep: their context.
 struct Posix {
@@ -28,25 +39,26 @@ int64_t fill(void* context, int64_t position, char* buffer, int64_t size) {
     Posix& p = self(context);
     ssize_t got;
     do {
-        got = p.file.seekable ? pread(p.descriptor, buffer, static_cast<size_t>(size), position)
-                              : read(p.descriptor, buffer, static_cast<size_t>(size));
+        got = p.file.seekable
+                  ? call.pread(p.descriptor, buffer, static_cast<size_t>(size), position)
+                  : call.read(p.descriptor, buffer, static_cast<size_t>(size));
     } while (got < 0 && errno == EINTR);
     return got;
 }
 
 bool posix_open(void* context, const char* name) {
     int opened;
-    do opened = open(name, O_RDONLY | O_CLOEXEC);
+    do opened = call.open(name, O_RDONLY | O_CLOEXEC);
     while (opened < 0 && errno == EINTR);
     if (opened < 0) return false;
     struct stat status;
-    if (fstat(opened, &status) != 0 || S_ISDIR(status.st_mode)) {
-        close(opened);
+    if (call.fstat(opened, &status) != 0 || S_ISDIR(status.st_mode)) {
+        call.close(opened);
         return false;
     }
     Posix& p = self(context);
     p.descriptor = opened;
-    p.file.seekable = lseek(opened, 0, SEEK_CUR) >= 0;
+    p.file.seekable = call.lseek(opened, 0, SEEK_CUR) >= 0;
     return true;
 }
 
@@ -63,14 +75,14 @@ bool posix_seek(void* context, int32_t offset, SeekOrigin origin) {
 // SIGPIPE keeps its default action, as for any filter: a closed pipe ends the
 // run. Where the parent ignores SIGPIPE, EPIPE is an error like any other.
 int32_t posix_drain(void*, const char* bytes, uint16_t size) {
-    ssize_t written = write(STDOUT_FILENO, bytes, size);
+    ssize_t written = call.write(STDOUT_FILENO, bytes, size);
     if (written > 0) return static_cast<int32_t>(written);
     if (written < 0 && errno == EINTR) return 0;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         // A parent left the standard output non-blocking: wait until it can
         // take more. An output that has failed meanwhile fails the next write.
         pollfd output_ready = {STDOUT_FILENO, POLLOUT, 0};
-        if (poll(&output_ready, 1, -1) < 0 && errno != EINTR) return -1;
+        if (call.poll(&output_ready, 1, -1) < 0 && errno != EINTR) return -1;
         return 0;
     }
     return -1;
@@ -82,6 +94,6 @@ int32_t posix_drain(void*, const char* bytes, uint16_t size) {
 
 int platform_run(const ToolSettings& tool, int argc, const char* const* argv) {
     const PlatformServices io = {&posix,      posix_open, posix_read, posix_seek, posix_drain, "\n",
-                                 isatty(STDOUT_FILENO) == 1 ? Utf8Terminal : NoTerminal};
+                                 call.isatty(STDOUT_FILENO) == 1 ? Utf8Terminal : NoTerminal};
     return translator_main(tool, io, argc, argv);
 }

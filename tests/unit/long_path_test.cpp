@@ -47,6 +47,9 @@ TEST(LongPaths, FromMaxPathUnitsOnAFullPathOpensInTheLongForm) {
         {uR"(\\?srv\share\)", 261, uR"(\\?\UNC\?srv\share\)"},
         {uR"(\\..\share\)", 261, uR"(\\?\UNC\..\share\)"},
         {uR"(\\s\share\)", 261, uR"(\\?\UNC\s\share\)"},
+        // A path from the root of no drive, which GetFullPathNameW does not
+        // make: one backslash is not a network path's two.
+        {uR"(\foo\)", 261, uR"(\\?\\foo\)"},
         // A device, and paths in the long form already.
         {uR"(\\.\)", 259, u"(as given)"},
         {uR"(\\.\PhysicalDrive0\)", 261, uR"(\\.\PhysicalDrive0\)"},

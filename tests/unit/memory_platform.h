@@ -98,22 +98,24 @@ struct MemoryPlatform {
     static bool seek(void* context, int32_t offset, SeekOrigin origin) {
         return buffered_seek(*self(context).buffered, offset, origin);
     }
-    int32_t take(const std::string& bytes) {
+    // Only the bytes a drain takes are copied: a drain of one byte at a time
+    // stays cheap.
+    int32_t take(const char* bytes, size_t given) {
         ++drains;
         if (drain_failed) ++drains_after_failure;
-        if (bytes.size() > static_cast<size_t>(largest_drain)) largest_drain = int(bytes.size());
+        if (given > static_cast<size_t>(largest_drain)) largest_drain = int(given);
         if (idle_every != 0 && drains % idle_every == 0) return 0;
-        size_t size = std::min<size_t>(bytes.size(), drain_most);
+        size_t size = std::min<size_t>(given, drain_most);
         if (output.size() + size > fails_at) {
             drain_failed = true;
             return -1;
         }
-        output += bytes.substr(0, size);
-        pieces.push_back(bytes.substr(0, size));
+        output.append(bytes, size);
+        pieces.emplace_back(bytes, size);
         return int32_t(reports_double ? 2 * size : size);
     }
     static int32_t drain(void* context, const char* bytes, uint16_t size) {
-        return self(context).take(std::string(bytes, size));
+        return self(context).take(bytes, size);
     }
 };
 
