@@ -118,9 +118,13 @@ inline bool utf8_control(const uint8_t* text, uint16_t length) {
     return text[1] == 0x81 && text[2] >= 0xA6 && text[2] <= 0xA9;  // U+2066 to U+2069
 }
 
+// The most bytes that one character takes shown: a bidirectional control of
+// three bytes, each shown as <XX>. A longer sequence is never a control.
+const uint16_t shown_room = 12;
+
 // Appends the shown form of the byte or UTF-8 sequence at the start of text,
 // of which left bytes (at least 1) may be looked at; taken is set to how many
-// bytes it covered. At most 8 bytes are appended, 4 per byte taken.
+// bytes it covered. At most shown_room bytes are appended, 4 per byte taken.
 inline char* line_shown(char* end, const uint8_t* text, uint16_t left, uint16_t& taken,
                         Terminal terminal) {
     uint8_t byte = text[0];

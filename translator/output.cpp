@@ -56,7 +56,7 @@ void put_shown_text(const PlatformServices& io, const char* text) {
     char* end = output.text + output.used;
     const uint8_t* at = reinterpret_cast<const uint8_t*>(text);
     while (*at != 0) {
-        end = output_room(io, end, 8);  // a character takes at most 8 bytes shown
+        end = output_room(io, end, shown_room);
         uint16_t left = 0;
         while (left < 4 && at[left] != 0) ++left;  // the longest UTF-8 sequence
         uint16_t taken;

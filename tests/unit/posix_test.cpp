@@ -227,8 +227,8 @@ TEST_P(PosixLayer, StatusAndOutputAsTheCaseSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, PosixLayer, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return case_name(info.param.label);
+                         [](const ::testing::TestParamInfo<Case>& test) {
+                             return case_name(test.param.label);
                          });
 
 }  // namespace

@@ -392,6 +392,50 @@ TEST(Output, OnATerminalNoDrainCutsACharacter) {
     }
 }
 
+// Names dense with C1 and bidirectional controls, which show as up to 12
+// bytes a character, across the block's end at every alignment: the file name
+// and a listing. No drain is larger than the block, and no byte is written
+// past it (the unit tests run under AddressSanitizer, where the compiler has
+// it).
+TEST(Output, ControlsShownAcrossTheBlockEndStayInsideIt) {
+    const struct {
+        const char* bytes;
+        const char* shown;
+    } controls[] = {{"\xe2\x80\xae", "<E2><80><AE>"}, {"\xc2\x9b", "<C2><9B>"},
+                    {"\xe2\x81\xa9", "<E2><81><A9>"}, {"\x9b", "<9B>"},
+                    {"\xd8\x9c", "<D8><9C>"}, {"\x1b", "^["}};
+    const char* const section_name = "\xe2\x80\xae\xe2\x80\x8f\xc2\x85";
+    const std::string section_shown = "<E2><80><AE><E2><80><8F><C2><85>";
+    // The controls above show as 46 bytes together: a lead of 0 to 45 bytes
+    // puts every one of them at every place of the block's end.
+    for (size_t lead = 0; lead < 46; ++lead) {
+        std::string name(lead, 'x'), shown(lead, 'x');
+        for (size_t i = 0; name.size() < 40000; ++i) {
+            name += controls[i % 6].bytes;
+            shown += controls[i % 6].shown;
+        }
+        MemoryPlatform console;
+        console.terminal = Utf8Terminal;
+        EXPECT_EQ(run_tool(VirtualToFile, console, {name.c_str()}).output,
+                  "Can't open the file " + shown + ".\n") << lead;
+        EXPECT_LE(console.largest_drain, int(output_block_size)) << lead;
+
+        Image image;
+        image.sections.push_back({std::string(lead % 8 + 1, 'x'), 0x10, 0x1000, 0x10, 0x400});
+        for (int i = 0; i < 2000; ++i) image.sections.push_back({section_name, 0x10, 0x1000, 0x10, 0x400});
+        MemoryPlatform listing;
+        listing.terminal = Utf8Terminal;
+        listing.file = image.file();
+        listing.expected_name = "image.exe";
+        RunResult run = run_tool(VirtualToFile, listing, {"image.exe"});
+        std::string want = "400-40F Size:10 " + std::string(lead % 8 + 1, 'x') + "\n";
+        for (int i = 0; i < 2000; ++i) want += "400-40F Size:10 " + section_shown + "\n";
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.output == want) << lead;
+        EXPECT_LE(listing.largest_drain, int(output_block_size)) << lead;
+    }
+}
+
 TEST(Listing, NoSectionsListsNothing) {
     Image image;
     RunResult run = run_tool(VirtualToFile, image.file(), {});
