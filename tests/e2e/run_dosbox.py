@@ -279,6 +279,7 @@ def main():
         print("DOSBox did not finish in %g s: the first case without a status hung it"
               % options.timeout)
 
+    images.remove_sparse(cases, options.work)
     statuses = read_statuses(options.work)
     device_outputs = listener.outputs() if listener else {}
     if listener and listener.problem:
