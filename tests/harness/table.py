@@ -35,7 +35,8 @@ old "on"). A label is a platform alone (run plainly) or a platform and a way:
   native-stream, win32-stream  the image through a pipe and a FIFO (and a
      process substitution natively, a named pipe on Windows)
   native-full-disk, win32-full-disk, dos-full-disk  output into a full disk
-  dos-device  output into a character device that is not the console (COM1)
+  dos-device, win32-device  output into a character device that is not the
+     console (COM1 on DOS; NUL on Windows, where only the status is checked)
   native-closed-pipe, win32-closed-pipe  output into a closed pipe (SIGPIPE
      ignored), native-closed-pipe-sigpipe (SIGPIPE as it comes: the
      run ends by that signal); where the output fails, the output is not

@@ -6,11 +6,14 @@ env), how the program names a file of this machine (name) and what its
 terminal shows (terminal_text). A run hands back a check.Result. Ways that
 only one platform has are methods of its adapter, named way_<way>.
 """
+import fcntl
 import os
 import pty
 import select
 import signal
+import struct
 import subprocess
+import termios
 import threading
 
 from harness import images
@@ -41,10 +44,13 @@ def release(fifo, writer):
     writer.join()
 
 
-def run_on_terminal(command, cwd, env=None, timeout=30):
-    """Runs a command with its standard output on a pseudo-terminal; returns
-    the status and what reached the terminal."""
+def run_on_terminal(command, cwd, env=None, timeout=30, columns=None):
+    """Runs a command with its standard output on a pseudo-terminal (of that
+    many columns, if given); returns the status and what reached the
+    terminal."""
     master, slave = pty.openpty()
+    if columns:
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, columns, 0, 0))
     process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                stdout=slave, stderr=subprocess.DEVNULL)
     os.close(slave)
@@ -75,6 +81,7 @@ class Host:
     env = None
     timeout = 30
     closed_pipe_ignores_sigpipe = False
+    terminal_columns = None  # the pseudo-terminal's width, where it matters
 
     def __init__(self, tools, folder, table):
         self.tools, self.folder, self.table = tools, folder, table
@@ -115,7 +122,7 @@ class Host:
 
     def way_terminal(self, case, args):
         status, raw = run_on_terminal(self.command(case["tool"], args), self.folder, self.env,
-                                      self.timeout)
+                                      self.timeout, self.terminal_columns)
         return [(None, Result(status, self.terminal_text(raw), raw=raw))]
 
     way_console = way_terminal

@@ -2,11 +2,13 @@
 // PROGRAM's exit status (100 and up for a failure of its own).
 //
 //   pipe_server IMAGE PROGRAM [ARGUMENTS...]
+//   pipe_server --messages SIZE IMAGE PROGRAM [ARGUMENTS...]
 //
 // serves an image through a named pipe: it creates
 // \\.\pipe\ostrel-test-<process id>, starts PROGRAM with the pipe's name as
 // its first argument and ARGUMENTS after it, and writes IMAGE into the pipe in
-// pieces of 1000 bytes.
+// pieces of 1000 bytes; with --messages, a pipe of the message type, into
+// which each piece of SIZE bytes goes as a message of its own.
 //
 //   pipe_server --nowait-output PROGRAM [ARGUMENTS...]
 //
@@ -17,7 +19,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,24 +80,34 @@ int nowait_output(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 3) return 100;
     if (std::string(argv[1]) == "--nowait-output") return nowait_output(argc, argv);
+    int first = 1;
+    size_t piece = 1000;
+    DWORD type = PIPE_TYPE_BYTE;
+    if (std::string(argv[1]) == "--messages") {
+        if (argc < 5) return 100;
+        piece = std::strtoul(argv[2], nullptr, 10);
+        if (piece == 0) return 100;
+        type = PIPE_TYPE_MESSAGE;
+        first = 3;
+    }
     char name[64];
     std::snprintf(name, sizeof name, "\\\\.\\pipe\\ostrel-test-%lu", GetCurrentProcessId());
-    HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
-                                   4096, 4096, 0, nullptr);
+    HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_OUTBOUND, type | PIPE_WAIT, 1, 4096, 4096, 0,
+                                   nullptr);
     if (pipe == INVALID_HANDLE_VALUE) return 101;
-    std::FILE* image = std::fopen(argv[1], "rb");
+    std::FILE* image = std::fopen(argv[first], "rb");
     if (image == nullptr) return 102;
 
     PROCESS_INFORMATION process;
-    if (!start(command_line(2, argc, argv, name), GetStdHandle(STD_OUTPUT_HANDLE), process))
+    if (!start(command_line(first + 1, argc, argv, name), GetStdHandle(STD_OUTPUT_HANDLE), process))
         return 103;
     if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return 104;
-    char buffer[1000];
+    std::vector<char> buffer(piece);
     size_t got;
     DWORD written;
     // A reader that stops early closes its end: the writing ends there.
-    while ((got = std::fread(buffer, 1, sizeof buffer, image)) > 0 &&
-           WriteFile(pipe, buffer, static_cast<DWORD>(got), &written, nullptr)) {
+    while ((got = std::fread(buffer.data(), 1, piece, image)) > 0 &&
+           WriteFile(pipe, buffer.data(), static_cast<DWORD>(got), &written, nullptr)) {
     }
     FlushFileBuffers(pipe);  // until the reader has taken all, or has gone
     CloseHandle(pipe);

@@ -5,7 +5,8 @@ part is a test of its own:
 
 - e2e, hostile: that part of the case table (tests/harness/cases.json), every
   "win32" way; an image "through a stream" comes from an anonymous pipe, a
-  FIFO and a Windows named pipe (served by pipe_server.exe);
+  FIFO and a Windows named pipe of each type, bytes and messages (served by
+  pipe_server.exe);
 - images: a sample of the machine's real PE images, listed and looked up, the
   answers worked out from the section table as python3-pefile reads it.
 
@@ -34,6 +35,10 @@ def windows_path(path):
 class Win32(ways.Host):
     word = "Win32"
     timeout = 60
+    # Wine's console wraps its rows at the terminal's width, with the same
+    # line end as a line of its own: a console this wide shows every line of
+    # the table whole, on one row.
+    terminal_columns = 16384
 
     def __init__(self, tools, folder, table_, wine, pipe_server=None):
         super().__init__(tools, folder, table_)
@@ -54,6 +59,13 @@ class Win32(ways.Host):
         # process's descriptor of it.
         return windows_path("/proc/%d/fd/%d" % (os.getpid(), reader)), subprocess.DEVNULL
 
+    def way_device(self, case, args):
+        """Output into a character device that is not the console (NUL, which
+        Wine makes of /dev/null): nothing of it can be read back, only the
+        status."""
+        with open(os.devnull, "wb") as null:
+            return [(None, self.run(case["tool"], args, stdout=null))]
+
     def way_nonblocking_pipe(self, case, args):
         """Output into a pipe of one page left non-blocking (PIPE_NOWAIT) and
         not read for a second: a full pipe takes nothing, and the program
@@ -62,10 +74,15 @@ class Win32(ways.Host):
         return [(None, self.spawn(argv))]
 
     def more_streams(self, case, args, data):
+        """A named pipe in bytes, and one of the message type in messages of
+        the case's piece size, read as a stream of bytes all the same."""
         if not self.pipe_server:
             return []
-        argv = [wine32.WINE, self.pipe_server, args[0], self.tools[case["tool"]]] + args[1:]
-        return [("named pipe", self.spawn(argv))]
+        rest = [args[0], self.tools[case["tool"]]] + args[1:]
+        piece = case["piece"]
+        return [("named pipe", self.spawn([wine32.WINE, self.pipe_server] + rest)),
+                ("message-type named pipe, messages of %d" % piece,
+                 self.spawn([wine32.WINE, self.pipe_server, "--messages", str(piece)] + rest))]
 
 
 def table_part(host, part, tally):
