@@ -2,8 +2,8 @@
 // cache, the output through WriteFile, or WriteConsoleW on a console.
 // Arguments come from the C runtime's wide argv and reach the logic in UTF-8.
 //
-// The tests run this file under Wine, where four of its details cannot show;
-// each was tried wrong and every test still passed:
+// The tests run this file under Wine, where six of its details cannot show;
+// each was tried wrong and every test still passed, or no test reaches it:
 // - the length from which a path is opened in its \\?\ form (long_path_from):
 //   Wine opens a path of any length without the prefix;
 // - a write to a file that takes nothing and reports success, which
@@ -12,7 +12,12 @@
 // - the largest piece of one console write (console_piece): Wine's console
 //   takes a write of any size;
 // - no offset in the ReadFile of a stream (fill): Wine ignores the offset on a
-//   pipe.
+//   pipe;
+// - a surrogate pair kept whole at the end of a console write's piece: Wine's
+//   console shows each half of a pair as U+FFFD, in one write or in two;
+// - ERROR_MORE_DATA in the fill: CreateFileW opens a pipe to be read in bytes
+//   whatever its type, under Wine as on Windows, so no read ends so there; the
+//   tests read named pipes of both types.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -71,7 +76,7 @@ int64_t fill(void* context, int64_t position, char* buffer, int64_t size) {
     at.Offset = static_cast<DWORD>(position);
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
     DWORD got = 0;
-    // A message-mode pipe hands a long message over in parts.
+    // A pipe read in messages hands a long message over in parts.
     if (!ReadFile(w.file_handle, buffer, static_cast<DWORD>(size), &got,
                   w.file.seekable ? &at : nullptr) &&
         GetLastError() != ERROR_MORE_DATA)
