@@ -26,11 +26,11 @@ include(GNUInstallDirs)
 # stamp; and RELEASE_CHANGELOG_DATE, that instant as the Debian changelog
 # writes it. The days are counted by the civil calendar's rule, in years that
 # begin in March, so that the leap day is a year's last; string(TIMESTAMP),
-# which writes the time of SOURCE_DATE_EPOCH, gives the date back to check it.
+# which writes the time of SOURCE_DATE_EPOCH, gives the date back to check it
+# and writes the changelog's form.
 if(NOT RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
   message(FATAL_ERROR "RELEASE_DATE is ${RELEASE_DATE}, not YYYY-MM-DD")
 endif()
-set(day_digits ${CMAKE_MATCH_3})
 math(EXPR year "1${CMAKE_MATCH_1} - 10000")
 math(EXPR month "1${CMAKE_MATCH_2} - 100")
 math(EXPR day "1${CMAKE_MATCH_3} - 100")
@@ -49,6 +49,7 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
 endif()
 set(ENV{SOURCE_DATE_EPOCH} ${RELEASE_EPOCH})
 string(TIMESTAMP written "%Y-%m-%d" UTC)
+string(TIMESTAMP RELEASE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 if(DEFINED builder_epoch)
   set(ENV{SOURCE_DATE_EPOCH} "${builder_epoch}")
 else()
@@ -57,14 +58,6 @@ endif()
 if(NOT written STREQUAL RELEASE_DATE)
   message(FATAL_ERROR "RELEASE_DATE ${RELEASE_DATE} is not a day of the calendar")
 endif()
-# 1 January 1970 was a Thursday.
-set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-math(EXPR weekday "(${days} + 4) % 7")
-math(EXPR month "${month} - 1")
-list(GET weekdays ${weekday} weekday)
-list(GET months ${month} month)
-set(RELEASE_CHANGELOG_DATE "${weekday}, ${day_digits} ${month} ${year} 00:00:00 +0000")
 set(CPACK_PACKAGE_NAME "ostrel-marrick")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 # A sub-build's packages go to the dist/ of the build that started it.

@@ -53,8 +53,7 @@ def listed_escapes(page):
         points.update(range(int(first, 16), int(last or first, 16) + 1))
     for first, last in re.findall(r"[Aa] byte 0x([0-9A-F]{2}) to 0x([0-9A-F]{2})", listed):
         lone.update(range(int(first, 16), int(last, 16) + 1))
-    # The page's examples of escaped text name code points too: they must be
-    # among the listed ones, which the runs below check.
+    # The examples among them (U+009B, U+202E) lie in the listed ranges.
     if not points or not lone:
         raise SystemExit("FAIL: the page lists no code points or no bytes as escaped")
     return points, lone
@@ -120,6 +119,18 @@ def check_escapes(page, tools, work):
 
 # ----------------------------------------------------------------- statuses
 
+def message_pattern(lines):
+    """A message given as roff lines, as a regular expression: its italic
+    words (".I address", ".IR name .") stand for any text."""
+    pattern = ""
+    for line in lines:
+        if line.startswith((".I ", ".IR ")):
+            pattern += " .+" + re.escape("".join(line.split(" ")[2:]))
+        else:
+            pattern += (" " if pattern else "") + re.escape(line)
+    return "^" + pattern + "$"
+
+
 def page_statuses(page):
     """{status: message or None} of the page's EXIT STATUS section, the
     placeholders (italic words) as regular expressions."""
@@ -132,16 +143,8 @@ def page_statuses(page):
         number = re.match(r"\.B (\d+)\n", entry)
         message = None
         if ".br\n" in entry:
-            words = []
-            for line in entry.split(".br\n", 1)[1].split(".PP")[0].strip().split("\n"):
-                if line.startswith((".I ", ".IR ")):
-                    parts = line.split(" ", 2)
-                    words.append("\0" + (parts[2] if len(parts) > 2 else ""))
-                else:
-                    words.append(line)
-            text = " ".join(words).replace(" \0", "\0")
-            message = "^" + ".+".join(re.escape(piece) for piece in
-                                      re.sub(r"\0\S*?(?=[ .,]|$)", "\0", text).split("\0")) + "$"
+            lines = entry.split(".br\n", 1)[1].split(".PP")[0].strip().split("\n")
+            message = message_pattern(lines)
         statuses[int(number.group(1))] = message
     return statuses
 

@@ -18,3 +18,18 @@ def missing(tests, lacking, emulator):
     return ("The %s tests are skipped, as this machine lacks %s: run %s %s "
             "(or scripts/test, which also runs every test)."
             % (tests, " and ".join(lacking), INSTALL, os.path.dirname(os.path.abspath(emulator))))
+
+
+def skip_problems(done, skipped, words):
+    """What is wrong with a finished run (a subprocess.CompletedProcess of
+    text) that should have been skipped: it ends with skipped and prints one
+    line, which holds every one of words, and nothing on its standard error."""
+    lines = done.stdout.splitlines()
+    if done.returncode != skipped:
+        return ["status %d, expected %d" % (done.returncode, skipped)]
+    if len(lines) != 1 or done.stderr:
+        return ["output %r, errors %r: expected one line" % (done.stdout, done.stderr)]
+    lacking = [word for word in words if word not in lines[0]]
+    if lacking:
+        return ["the line %r does not say %s" % (lines[0], ", ".join(lacking))]
+    return []

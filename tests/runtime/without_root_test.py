@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 
+from harness.runtime import skip_problems
+
 TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIPPED = 77
 NOBODY = 65534
@@ -66,22 +68,15 @@ def main():
             done = subprocess.run(prefix + [sys.executable, "-c", RUN, module, stand_in] + args,
                                   env=env, cwd=scratch, capture_output=True, text=True,
                                   timeout=60)
-            lines = done.stdout.splitlines()
-            problems = []
-            if done.returncode != SKIPPED:
-                problems.append("status %d, expected %d" % (done.returncode, SKIPPED))
-            if len(lines) != 1 or done.stderr:
-                problems.append("output %r, errors %r: expected one line" % (done.stdout,
-                                                                              done.stderr))
-            elif not all(word in lines[0] for word in ("binfmt_misc", "root", "sudo")):
-                problems.append("the line does not say what it needs and why: %r" % lines[0])
+            # What it needs and why.
+            problems = skip_problems(done, SKIPPED, ("binfmt_misc", "root", "sudo"))
             left = os.listdir(scratch)
             if left:
                 problems.append("left behind: %s" % ", ".join(left))
             for problem in problems:
                 print("FAIL %s: %s" % (name, problem))
             if not problems:
-                print("ok   %s: %s" % (name, lines[0]))
+                print("ok   %s: %s" % (name, done.stdout.strip()))
             failed += bool(problems)
     print("%d passed, %d failed" % (len(runs) - failed, failed))
     return 1 if failed else 0

@@ -12,6 +12,8 @@ import subprocess
 import sys
 import tempfile
 
+from harness.runtime import skip_problems
+
 TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WIN32 = os.path.join(TESTS, "win32")
 SKIPPED = 77
@@ -45,17 +47,10 @@ def main():
         for name, (command, emulator) in runs.items():
             done = subprocess.run([sys.executable] + command, env=env, capture_output=True,
                                   text=True, timeout=60)
-            lines = done.stdout.splitlines()
-            problems = []
-            if done.returncode != SKIPPED:
-                problems.append("status %d, expected %d" % (done.returncode, SKIPPED))
-            if len(lines) != 1 or done.stderr:
-                problems.append("output %r, errors %r: expected one line" % (done.stdout,
-                                                                              done.stderr))
-            elif not all(word in lines[0] for word in (
-                    emulator, os.path.join(TESTS, "runtime", "install_runtime.sh") + " " + runtime,
-                    "scripts/test")):
-                problems.append("the line does not say what to run: %r" % lines[0])
+            # What to run.
+            problems = skip_problems(done, SKIPPED, (
+                emulator, os.path.join(TESTS, "runtime", "install_runtime.sh") + " " + runtime,
+                "scripts/test"))
             left = [path for path in (wine, work) if os.path.exists(path)]
             if left:
                 problems.append("left behind: %s" % ", ".join(left))
