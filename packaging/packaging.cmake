@@ -203,6 +203,32 @@ if(RELEASE_PROGRAMS)
   list(APPEND PACKAGE_TARGETS release-sums release-readme release-pages)
 endif()
 
+# The browser page: both tools' modules of the sub-build wasm32-browser
+# (targets/cross.cmake) in one HTML file (browser_page.cmake), in browser/.
+set(BROWSER_PAGE)
+if(TARGET wasm32-browser)
+  set(BROWSER_PAGE ${CMAKE_BINARY_DIR}/browser/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-browser.html)
+  set(modules)
+  set(module_files)
+  foreach(tool ${TOOLS})
+    get_target_property(module wasm32-browser ${tool})
+    list(APPEND modules ${tool}=${module})
+    list(APPEND module_files ${module})
+  endforeach()
+  add_custom_command(OUTPUT ${BROWSER_PAGE}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUTPUT=${BROWSER_PAGE}
+            -DVERSION=${PROJECT_VERSION} "-DMODULES=${modules}"
+            -P ${PROJECT_SOURCE_DIR}/packaging/browser_page.cmake
+    DEPENDS ${module_files} ${PROJECT_SOURCE_DIR}/platform/browser.html
+            ${PROJECT_SOURCE_DIR}/man/tool.1.in ${PROJECT_SOURCE_DIR}/targets/tools.cmake
+            ${PROJECT_SOURCE_DIR}/packaging/browser_page.cmake
+    COMMENT "Writing ${BROWSER_PAGE}"
+    VERBATIM)
+  add_custom_target(browser-page ALL DEPENDS ${BROWSER_PAGE})
+  add_dependencies(browser-page wasm32-browser)
+  list(APPEND PACKAGE_TARGETS browser-page)
+endif()
+
 if(NOT CPACK_GENERATOR)
   return()
 endif()
@@ -261,6 +287,9 @@ endforeach()
 if(RELEASE_PROGRAMS)
   list(APPEND dist_commands
     COMMAND ${CMAKE_COMMAND} -E copy ${RELEASE_PROGRAMS} ${RELEASE_DIR}/SHA256SUMS ${DIST_DIR})
+endif()
+if(BROWSER_PAGE)
+  list(APPEND dist_commands COMMAND ${CMAKE_COMMAND} -E copy ${BROWSER_PAGE} ${DIST_DIR})
 endif()
 add_custom_target(dist
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${DIST_DIR}

@@ -1,8 +1,8 @@
 // What each platform file gives a deliverable's main: it sets up the
 // platform's services, runs the translator and returns the exit status.
 //
-// A platform file (posix.cpp, win32.cpp, dos.cpp, and a new platform's) is
-// laid out in these divisions, in this order, each under a line
+// A platform file (posix.cpp, win32.cpp, dos.cpp, browser.cpp, and a new
+// platform's) is laid out in these divisions, in this order, each under a line
 // "// ---- <division> ----"; a platform that needs nothing of one leaves it
 // out:
 //   The context   what the services keep (one object, handed to them as their
@@ -22,6 +22,9 @@
 #if defined(_WIN32)
 // The arguments as the C runtime split the UTF-16 command line.
 int platform_run(const ToolSettings& tool, int argc, const wchar_t* const* argv);
+#elif defined(__wasm__)
+// The arguments as the page gives them (browser.cpp).
+int platform_run(const ToolSettings& tool);
 #else
 int platform_run(const ToolSettings& tool, int argc, const char* const* argv);
 #endif

@@ -1,11 +1,12 @@
-// The read-ahead that the POSIX and Win32 layers share: the file read through
-// a cache at a position the layer keeps itself. A listing reads once per
-// section header, which in the usual case costs a copy of a few bytes and no
-// system call.
+// The read-ahead that the POSIX, Win32 and browser layers share: the file
+// read through a cache at a position the layer keeps itself. A listing reads
+// once per section header, which in the usual case costs a copy of a few bytes
+// and no system call. It needs no C library: its copies are the compiler's
+// own, so it builds freestanding too (the browser's).
 #ifndef PLATFORM_READ_AHEAD_H
 #define PLATFORM_READ_AHEAD_H
 
-#include <string.h>
+#include <stddef.h>
 
 #include "../translator/services.h"
 
@@ -85,7 +86,7 @@ __attribute__((noinline)) inline uint16_t buffered_read_through(BufferedFile& fi
         }
         int64_t take = file.cached - file.inside;
         if (take > count - delivered) take = count - delivered;
-        memcpy(into + delivered, file.cache + file.inside, static_cast<size_t>(take));
+        __builtin_memcpy(into + delivered, file.cache + file.inside, static_cast<size_t>(take));
         delivered = static_cast<uint16_t>(delivered + take);
         file.inside += take;
     }
@@ -98,14 +99,14 @@ inline void copy_record(void* buffer, const char* from, uint16_t count) {
     char* into = static_cast<char*>(buffer);
     static_assert(longest_read <= 64, "two copies of 32 bytes cover a record");
     if (count >= 32) {
-        memcpy(into, from, 32);
-        memcpy(into + count - 32, from + count - 32, 32);
+        __builtin_memcpy(into, from, 32);
+        __builtin_memcpy(into + count - 32, from + count - 32, 32);
     } else if (count >= 16) {
-        memcpy(into, from, 16);
-        memcpy(into + count - 16, from + count - 16, 16);
+        __builtin_memcpy(into, from, 16);
+        __builtin_memcpy(into + count - 16, from + count - 16, 16);
     } else if (count >= 8) {
-        memcpy(into, from, 8);
-        memcpy(into + count - 8, from + count - 8, 8);
+        __builtin_memcpy(into, from, 8);
+        __builtin_memcpy(into + count - 8, from + count - 8, 8);
     } else {
         for (uint16_t i = 0; i < count; ++i) into[i] = from[i];
     }

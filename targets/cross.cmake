@@ -8,8 +8,8 @@
 # names what it leaves out and what it lacks (leave_out()).
 #
 # Another compiler or machine is a toolchain file that names the compiler and,
-# as TOOL_PLATFORM, the rules of targets/ that it builds by (posix, win32 or
-# dos), and its add_cross_build() below.
+# as TOOL_PLATFORM, the rules of targets/ that it builds by (posix, win32, dos
+# or browser), and its add_cross_build() below.
 include(ExternalProject)
 
 # add_cross_build(<toolchain> [PROGRAMS <target>=<file>...]
@@ -89,6 +89,30 @@ if(dos_works)
 else()
   leave_out("OSTREL.COM and MARRICK.COM for DOS"
             "no g++ that makes 16-bit x86 code with binutils; Debian on x86: g++")
+endif()
+
+# The browser: clang++-14 for wasm32 with its wasm-ld and llvm-ar-14
+# (toolchains/wasm32-browser.cmake), where they make a module: a small program
+# that they must compile and link as the browser programs are.
+find_program(WASM_CXX clang++-14)
+find_program(WASM_AR llvm-ar-14)
+set(wasm_works FALSE)
+if(WASM_CXX AND WASM_AR)
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/wasm-probe)
+  file(WRITE ${probe}.cpp "extern \"C\" __attribute__((export_name(\"run\"))) int run() { return 0; }\n")
+  execute_process(
+    COMMAND ${WASM_CXX} --target=wasm32 -ffreestanding -nostdlib -Wl,--no-entry
+            ${probe}.cpp -o ${probe}.wasm
+    RESULT_VARIABLE probe_status OUTPUT_QUIET ERROR_QUIET)
+  if(probe_status EQUAL 0)
+    set(wasm_works TRUE)
+  endif()
+endif()
+if(wasm_works)
+  add_cross_build(wasm32-browser PROGRAMS ostrel=browser/ostrel.wasm marrick=browser/marrick.wasm)
+else()
+  leave_out("ostrel.wasm and marrick.wasm for the browser page"
+            "no clang++-14 that links wasm32 with llvm-ar-14; Debian: clang-14, lld-14, llvm-14")
 endif()
 
 # The sub-builds of the native tools for other machines, each of which makes

@@ -15,6 +15,10 @@ static const ToolSettings tool = {TOOL_DIRECTION, TOOL_NAME,  TOOL_VERSION,
 // Windows: the C runtime splits the command line in UTF-16, so that a name in
 // any script arrives whole.
 int wmain(int argc, wchar_t** argv) { return platform_run(tool, argc, argv); }
+#elif defined(__wasm__)
+// The browser: the page calls the module's one export for each run, and the
+// platform asks the page for the arguments.
+extern "C" __attribute__((export_name("run"))) int run() { return platform_run(tool); }
 #else
 int main(int argc, char** argv) { return platform_run(tool, argc, argv); }
 #endif

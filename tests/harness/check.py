@@ -4,7 +4,8 @@ Standard output is compared after the banner byte for byte, and the exit
 status. Line ends are part of the bytes: CR LF on Windows and DOS, LF
 elsewhere; a stray or missing CR fails the case. On a console, the output is
 the rows its screen shows, as the adapter reads them, each ending with CR LF.
-Nothing may go to the standard error.
+The browser page shows its output as text, which is compared with the UTF-8
+reading of those bytes. Nothing may go to the standard error.
 """
 import os
 import re
@@ -15,7 +16,16 @@ from harness import table as cases
 BANNER_LINES = 4  # name and version, author, platform and build date, empty line
 # The version the banners show: the project's, which ctest hands over.
 VERSION = os.environ.get("PROJECT_VERSION", "(PROJECT_VERSION is not set)")
-LINE_ENDS = {"Linux": b"\n", "Win32": b"\r\n", "DOS": b"\r\n"}
+LINE_ENDS = {"Linux": b"\n", "Win32": b"\r\n", "DOS": b"\r\n", "Browser": b"\n"}
+# Builds that show their output as text, the UTF-8 reading of its bytes: a
+# byte that is not part of well-formed UTF-8 shows as U+FFFD, as on a
+# terminal. Their output is read as that text, in UTF-8.
+SHOWN_AS_TEXT = {"Browser"}
+
+
+def as_text(data):
+    """What a build of SHOWN_AS_TEXT shows of data, in UTF-8."""
+    return data.decode("utf-8", "replace").encode("utf-8")
 
 
 class Result:
@@ -40,8 +50,12 @@ def split_banner(output, end=b"\n"):
     return banner, rest
 
 
+# Each tool's name, as its banner shows it.
+TOOL_NAMES = {"ostrel": "Ostrel", "marrick": "Marrick"}
+
+
 def check_banner(banner, tool, platform_word):
-    name = {"ostrel": b"Ostrel", "marrick": b"Marrick"}[tool]
+    name = TOOL_NAMES[tool].encode()
     problems = []
     if len(banner) < BANNER_LINES:
         return ["banner has fewer than four lines: %r" % banner]
@@ -95,6 +109,8 @@ def check(case, way, result, platform_word, folder_name=""):
         else:
             problems += check_banner(banner, case["tool"], platform_word)
         want = b"".join(line + end for line in lines)
+        if platform_word in SHOWN_AS_TEXT:
+            want = as_text(want)
         if rest != want:
             problems.append(difference(rest, want))
     if "absent" in case and cases.case_bytes(case, case["absent"]) in result.raw:

@@ -4,7 +4,8 @@ A case runs one tool with some arguments and says what comes back:
   id        unique in the table
   why       what the case shows, where its expectation needs a word
   part      "e2e" (default) or "hostile": which test runs it (e2e.native,
-            e2e.win32, e2e.dosbox; hostile.native, hostile.win32)
+            e2e.win32, e2e.dosbox, e2e.browser; hostile.native, hostile.win32,
+            hostile.dosbox, hostile.browser)
   tool      "ostrel" or "marrick"
   args      the arguments; the first names the image
   tail      DOS only, instead of args: the command tail as typed
@@ -24,8 +25,8 @@ A case runs one tool with some arguments and says what comes back:
   name_bytes  %NAME% in args and stdout stands for a file name this long that
             counts on, each number once (long_name)
 
-Where a case runs: plainly (output into a pipe) on every build, native, dos
-and win32, unless it says otherwise with one of
+Where a case runs: plainly (output into a pipe) on every build, native, dos,
+win32 and browser, unless it says otherwise with one of
   only      a list of labels: there and nowhere else
   except    platforms taken out of every build (["dos"]: native and win32)
   also      labels added to every build (or to what except leaves)
@@ -49,6 +50,15 @@ old "on"). A label is a platform alone (run plainly) or a platform and a way:
      system calls): the image is opened once, read-only, and read
      with positioned reads only
   win32-file  output into a file
+The browser has one way, plain: the page in headless Chromium, the tool
+chosen, the image chosen in its file input (none for a case without
+arguments; a folder as it is; a name of which the table has no image or
+folder, a file that is gone by the time the page reads it), the address
+typed into its field. The page shows the output as a terminal that reads
+UTF-8 does, so names as stored in a pipe show there as the native terminal's
+cases have them: such cases say except ["browser"], their terminal twins
+only [..., "browser"]. Nor can it give an empty name, or more arguments than
+an image and an address.
 %FOLDER% in args and stdout stands for the image folder as the program names it.
 
 What several cases share is named once, in the table's "values": %KEY% in
@@ -64,7 +74,7 @@ import os
 import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PLATFORMS = ("native", "dos", "win32")  # every build: where a case runs by default
+PLATFORMS = ("native", "dos", "win32", "browser")  # every build: where a case runs by default
 # Output that cannot be written whole ends a run that would end with 0 with
 # this status; a fault's status stays.
 OUTPUT_FAILED = 11

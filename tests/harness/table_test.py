@@ -39,15 +39,15 @@ def runs(loaded):
 
 # name: (table, the words of the assertion that rejects it)
 REJECTED = {
-    "the old on": (small_table([case(on=["native", "dos", "win32"])]), 'says "on"'),
-    "every build in only": (small_table([case(only=["win32", "native", "dos"])]),
+    "the old on": (small_table([case(on=["native", "dos", "win32", "browser"])]), 'says "on"'),
+    "every build in only": (small_table([case(only=["win32", "browser", "native", "dos"])]),
                             "restates every build"),
     "every build and more in only": (
-        small_table([case(only=["native", "dos", "win32", "native-stream"])]),
+        small_table([case(only=["native", "dos", "win32", "browser", "native-stream"])]),
         "restates every build"),
     "a platform in also": (small_table([case(also=["native-stream", "dos"])]), "restates dos"),
-    "every build in except": (small_table([case(**{"except": ["native", "dos", "win32"]})]),
-                              "say only"),
+    "every build in except": (
+        small_table([case(**{"except": ["native", "dos", "win32", "browser"]})]), "say only"),
     "a way in except": (small_table([case(**{"except": ["native-stream"]})]),
                         "takes out platforms"),
     "only with also": (small_table([case(only=["win32"], also=["native-stream"])]),
@@ -59,7 +59,8 @@ REJECTED = {
     "an image on": (small_table([case()], {"basic.exe": {"sections": [], "on": ["win32"]}}),
                     'says "on"'),
     "an image on every build": (
-        small_table([case()], {"basic.exe": {"sections": [], "only": ["native", "dos", "win32"]}}),
+        small_table([case()], {"basic.exe": {"sections": [],
+                                             "only": ["native", "dos", "win32", "browser"]}}),
         "restates every build"),
     "an image with except": (
         small_table([case()], {"basic.exe": {"sections": [], "except": ["dos"]}}),
@@ -96,15 +97,18 @@ def main():
             case(id="every"),
             case(id="except", **{"except": ["dos"], "also": ["win32-stream", "dos-full-disk"]}),
             case(id="also", also=["native-terminal"]),
-            case(id="only", only=["dos-console", "native"])])
+            case(id="only", only=["dos-console", "native"]),
+            case(id="browser", only=["native-terminal", "browser"])])
         got = runs(load(where, folder))
         want = [("native", "every", "plain"), ("native", "except", "plain"),
                 ("native", "also", "plain"), ("native", "also", "terminal"),
-                ("native", "only", "plain"),
+                ("native", "only", "plain"), ("native", "browser", "terminal"),
                 ("dos", "every", "plain"), ("dos", "except", "full-disk"), ("dos", "also", "plain"),
                 ("dos", "only", "console"),
                 ("win32", "every", "plain"), ("win32", "except", "plain"),
-                ("win32", "except", "stream"), ("win32", "also", "plain")]
+                ("win32", "except", "stream"), ("win32", "also", "plain"),
+                ("browser", "every", "plain"), ("browser", "except", "plain"),
+                ("browser", "also", "plain"), ("browser", "browser", "plain")]
         report("where the cases run", None if got == want else "runs %r, expected %r" % (got, want))
 
         values = {"DIR": "a\\b", "MESSAGE": "Done.", "LINES": ["one", "two"],

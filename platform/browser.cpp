@@ -1,0 +1,122 @@
+// Browser services for the WebAssembly modules of the page (browser.html):
+// the page's worker starts a fresh instance of the chosen tool's module for
+// each run and calls its export run, and the module reaches the page through
+// three functions it imports, which only move bytes: the arguments (the
+// image's name and the address), a slice of the chosen file, and output.
+//
+// The page shows the output as text, so it is always escaped as on a
+// terminal that reads UTF-8; lines end with LF. The file is the one the page
+// holds, read through the same read-ahead cache as on POSIX and Windows: only
+// the slices the run asks for are read, whatever the file's size.
+#include "platform.h"
+#include "read_ahead.h"
+
+// The page's functions (its worker's imports).
+#define PAGE_FUNCTION(name) extern "C" __attribute__((import_module("page"), import_name(name)))
+
+// Copies up to room bytes of the page's argument index (0: the image's name,
+// 1: the address), as UTF-8, to at; returns the argument's whole length, or
+// -1 where the page has no such argument.
+PAGE_FUNCTION("argument") int32_t page_argument(uint32_t index, char* at, uint32_t room);
+// Copies up to size bytes of the file from position to at; returns how many
+// arrived (fewer at its end), or -1 where the file cannot be read: it is gone
+// or changed since it was chosen, or it is a folder.
+PAGE_FUNCTION("read") int32_t page_read(double position, char* at, uint32_t size);
+// Takes size bytes of output.
+PAGE_FUNCTION("write") void page_write(const char* bytes, uint32_t size);
+
+// Where the linker's layout of memory ends; the memory from here on is free.
+extern "C" char __heap_base;
+
+namespace {
+
+// ---- The context ----
+
+// Everything the services keep: their context. Each run has an instance of
+// its own, whose memory starts zeroed.
+struct Browser {
+    BufferedFile file;
+};
+Browser browser;
+
+Browser& self(void* context) { return *static_cast<Browser*>(context); }
+
+// ---- Arguments ----
+
+// The page gives at most two: the image's name, when one is chosen, and the
+// address, when the field holds one.
+const uint32_t page_arguments = 2;
+const uint32_t page_size = 65536;
+
+// The end of the memory, grown where it holds fewer than size bytes from at;
+// where it cannot grow, what there is.
+char* memory_end(const char* at, uint32_t size) {
+    uint32_t end = static_cast<uint32_t>(__builtin_wasm_memory_size(0)) * page_size;
+    uint32_t need = reinterpret_cast<uintptr_t>(at) + size;
+    if (need > end && __builtin_wasm_memory_grow(0, (need - end + page_size - 1) / page_size) >= 0)
+        end = static_cast<uint32_t>(__builtin_wasm_memory_size(0)) * page_size;
+    return reinterpret_cast<char*>(end);
+}
+
+// Fills argv after the program's name (empty, as the page gives none) with
+// the page's arguments, each NUL-ended, in the free memory; returns argc.
+int page_command_line(const char* argv[page_arguments + 2]) {
+    int argc = 0;
+    argv[argc++] = "";
+    char* free = &__heap_base;
+    for (uint32_t index = 0; index < page_arguments; ++index) {
+        int32_t length = page_argument(index, free, 0);
+        if (length < 0) break;
+        uint32_t room = static_cast<uint32_t>(memory_end(free, static_cast<uint32_t>(length) + 1) - free) - 1;
+        uint32_t taken = static_cast<uint32_t>(length) < room ? static_cast<uint32_t>(length) : room;
+        page_argument(index, free, taken);
+        free[taken] = '\0';
+        argv[argc++] = free;
+        free += taken + 1;
+    }
+    argv[argc] = nullptr;
+    return argc;
+}
+
+// ---- The file ----
+
+int64_t fill(void*, int64_t position, char* buffer, int64_t size) {
+    return page_read(static_cast<double>(position), buffer, static_cast<uint32_t>(size));
+}
+
+// The page holds the one file that the name stands for: it opens where its
+// first byte (or its end, for an empty file) can be read.
+bool browser_open(void* context, const char*) {
+    char first;
+    if (page_read(0, &first, 1) < 0) return false;
+    self(context).file.seekable = true;
+    return true;
+}
+
+uint16_t browser_read(void* context, void* buffer, uint16_t count) {
+    return buffered_read(self(context).file, fill, context, buffer, count);
+}
+
+bool browser_seek(void* context, int32_t offset, SeekOrigin origin) {
+    return buffered_seek(self(context).file, offset, origin);
+}
+
+// ---- The output ----
+
+// The page takes every byte.
+int32_t browser_drain(void*, const char* bytes, uint16_t size) {
+    page_write(bytes, size);
+    return size;
+}
+
+}  // namespace
+
+// ---- The run ----
+
+int platform_run(const ToolSettings& tool) {
+    const char* argv[page_arguments + 2];
+    int argc = page_command_line(argv);
+    const PlatformServices io = {&browser,      browser_open, browser_read, browser_seek,
+                                 browser_drain, "\n",         Utf8Terminal};
+    return translator_main(tool, io, argc, argv);
+}

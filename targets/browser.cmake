@@ -1,0 +1,28 @@
+# The browser programs: ostrel.wasm and marrick.wasm, WebAssembly modules
+# (toolchains/wasm32-browser.cmake) that the page runs (platform/browser.html,
+# made by packaging/browser_page.cmake), in browser/.
+#
+# Each module has one export, run, and the memory; it imports the page's
+# three functions (platform/browser.cpp). It is linked small, with link-time
+# optimisation, and stripped: no names, no debug data, nothing that changes
+# between builds but the banner's date and time.
+set(PLATFORM_WORD Browser)
+set(PLATFORM_SOURCES ${PROJECT_SOURCE_DIR}/platform/browser.cpp)
+
+set(BROWSER_FLAGS -Oz -flto)
+
+# platform_code(<target>): compiles the code of <target> (a program, or the
+# translator that they link) small, for link-time optimisation.
+function(platform_code target)
+  target_compile_options(${target} PRIVATE ${BROWSER_FLAGS})
+endfunction()
+
+# platform_program(<target> <tool>): links the program <target> as a module
+# with no entry but its export, a stack of 16 KiB and the linker's layout
+# of the rest of its memory, in browser/.
+function(platform_program target tool)
+  target_link_options(${target} PRIVATE ${BROWSER_FLAGS}
+    -Wl,--no-entry -Wl,--strip-all -Wl,-z,stack-size=16384)
+  set_target_properties(${target} PROPERTIES
+    SUFFIX .wasm RUNTIME_OUTPUT_DIRECTORY ${OUTPUT_ROOT}/browser)
+endfunction()

@@ -1,0 +1,464 @@
+#!/usr/bin/env python3
+"""Runs the browser page (ostrel-marrick-<version>-browser.html) in headless
+Chromium.
+
+    run_browser.py e2e|hostile|page --page HTML --man PAGE.1 --work DIR
+                   [--chromium P] [--chromedriver P]
+
+e2e, hostile: the case table's cases of the browser (harness/table.py says
+how the page gives a case), on the page opened from disk (file://) once, each
+read as the page shows it after the banner, and its exit status.
+page: what the page promises besides: its controls and their names, the
+keyboard alone, a dropped file, a narrow screen, a screenshot that is not
+blank, no request that leaves it (from disk and from a web server), and a
+Content-Security-Policy that allows nothing else and is in force.
+Every part: each exit status the page shows is its number, then the meaning
+that the man page's table gives it.
+Without Chromium, its driver or Selenium, the runner says in one line what to
+install and ends with the status that ctest takes as a skip.
+"""
+import argparse
+import base64
+import hashlib
+import http.server
+import json
+import os
+import pathlib
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+import zlib
+
+from harness import browser, check, images, runtime, table, ways
+from harness.check import Result, TOOL_NAMES
+
+# ------------------------------------------------------------------ statuses
+
+
+def man_statuses(man):
+    """The man page's EXIT STATUS section, rendered, on one line."""
+    text = subprocess.run(["mandoc", "-T", "ascii", man], stdout=subprocess.PIPE,
+                          check=True).stdout.decode("ascii")
+    text = re.sub(r".\x08", "", text)
+    found = re.search(r"^EXIT STATUS\n(.*?)^\S", text, re.S | re.M)
+    return " ".join(found.group(1).split())
+
+
+def meaning_problems(shown, statuses):
+    """What is wrong with an exit status as the page shows it: the number,
+    then the text that the man page's entry for it gives before its message,
+    as a sentence."""
+    match = browser.STATUS.fullmatch(shown)
+    if not match:
+        return ["the exit status shows as %r, not as its number and meaning" % shown]
+    number, meaning = match.groups()
+    if not meaning.endswith(".") or not re.search(
+            r"(?:^| )%s %s[.:](?: |$)" % (number, re.escape(meaning[:-1])), statuses):
+        return ["the exit status shows as %r, which is not the man page's meaning" % shown]
+    return []
+
+
+def result(shown_output, shown_status, statuses):
+    """A check.Result of what the page shows."""
+    return Result(browser.status_number(shown_status), shown_output.encode("utf-8"),
+                  problems=meaning_problems(shown_status, statuses))
+
+
+# --------------------------------------------------------------- the table
+
+
+class Browser(ways.Host):
+    """The page as a platform of the harness: one way, plain."""
+    word = "Browser"
+
+    def __init__(self, page, folder, table_, statuses):
+        super().__init__({}, folder, table_)
+        self.page, self.statuses = page, statuses
+        self.gone = os.path.join(os.path.dirname(folder), os.path.basename(folder) + "-gone")
+        self.gone_count = 0
+
+    def way_plain(self, case, args):
+        try:
+            texts = [arg.decode("utf-8") for arg in args]
+        except UnicodeDecodeError:
+            texts = None
+        if texts is None or len(texts) > 2 or texts[:1] == [""]:
+            return [(None, Result(None, problems=[
+                "the page gives an image and an address, by names in UTF-8, and nothing else: "
+                "this case needs except [\"browser\"]"]))]
+        name = texts[0] if texts else None
+        address = texts[1] if len(texts) > 1 else None
+        path = gone = None
+        if name is not None:
+            path = os.path.join(self.folder, name)
+            if not os.path.exists(path):
+                # A file that is gone by the time the page reads it, in a
+                # folder of its own, so that Chromium takes it for a new file.
+                # It is not empty: Chromium reads nothing of an empty one.
+                if "/" in name:
+                    return [(None, Result(None, problems=["a file that is gone has no folder"]))]
+                self.gone_count += 1
+                folder = os.path.join(self.gone, str(self.gone_count))
+                os.makedirs(folder)
+                gone = path = os.path.join(folder, name)
+                with open(gone, "wb") as f:
+                    f.write(b"MZ")
+        try:
+            shown = self.page.run(TOOL_NAMES[case["tool"]], path, address)
+            if gone:
+                os.remove(gone)
+                self.page.run_again()
+                shown = self.page.read()
+        except Exception as error:  # a page that never answers fails the case, not the run
+            return [(None, Result(None, problems=["the page: %s" % error]))]
+        return [(None, result(*shown, self.statuses))]
+
+
+def run_table(options, part, url, folder, statuses, tally):
+    cases = table.load()
+    runs = table.select(cases, part, "browser")
+    for problem in images.write_fixtures(cases, folder, "browser", [case for case, _ in runs]):
+        tally.report("images", [problem])
+    try:
+        page = browser.Page(url, options.chromium, options.chromedriver)
+    except AssertionError as error:
+        tally.report("the controls' names and roles", [str(error)])
+        return
+    host = Browser(page, folder, cases, statuses)
+    try:
+        check.check_all(ways.run_all(host, runs), host.word, tally, host.folder_name())
+    finally:
+        page.close()
+        images.remove_sparse(cases, folder)
+        shutil.rmtree(host.gone, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- the page
+
+
+def case_of(cases, case_id):
+    return next(case for case in cases["cases"] if case["id"] == case_id)
+
+
+def case_problems(case, shown, statuses):
+    """What the page shows, checked against a case of the table."""
+    return check.check(case, "plain", result(*shown, statuses), "Browser")
+
+
+def png_pixels(data):
+    """(width, height, rows of pixels as tuples) of an 8-bit RGB or RGBA PNG."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    at, compressed = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, color, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed += body
+    assert depth == 8 and color in (2, 6) and not interlace, "an unusual PNG"
+    size = 4 if color == 6 else 3
+    stride = width * size
+    raw = zlib.decompress(compressed)
+    rows, above = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - size] if x >= size else 0
+            up = above[x]
+            corner = above[x - size] if x >= size else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                           (abs(guess - corner), 2, corner))[2]
+                line[x] = (line[x] + near) & 255
+        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, size)])
+        above = line
+    return width, height, rows
+
+
+def screenshot_problems(page, work):
+    """The page after a run, as a screenshot: not one colour, and text in the
+    output's box."""
+    data = page.driver.get_screenshot_as_png()
+    with open(os.path.join(work, "page.png"), "wb") as f:
+        f.write(data)
+    width, height, rows = png_pixels(data)
+    counts = {}
+    for row in rows:
+        for pixel in row:
+            counts[pixel] = counts.get(pixel, 0) + 1
+    background = max(counts, key=counts.get)
+    problems = []
+    if width * height - counts[background] < width * height // 200:
+        problems.append("the screenshot (page.png) is nearly all one colour")
+    box = page.driver.execute_script(
+        "const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];",
+        page.controls["output"])
+    left, top, right, bottom = (int(v) for v in box)
+    inked = sum(1 for row in rows[max(top, 0):min(bottom, height)]
+                for pixel in row[max(left, 0):min(right, width)] if pixel != background)
+    if inked < 500:
+        problems.append("the output's box shows %d pixels of text in page.png" % inked)
+    return problems
+
+
+def keyboard_problems(page, cases, folder, statuses):
+    """From the page as it opens, with the image chosen: Tab reaches the tool,
+    the image, the address and the output in that order, the arrow keys
+    choose the tool and the address is typed."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    page.open(page.driver.current_url)
+    page.choose_image(os.path.join(folder, "basic.exe"))
+    page.read()
+    page.driver.execute_script("document.activeElement.blur()")
+    problems = []
+    steps = [(Keys.TAB, "Tool"), (Keys.ARROW_DOWN, "Tool"), (Keys.TAB, "Image"),
+             (Keys.TAB, "Address"), ("410", "Address"), (Keys.TAB, "Output")]
+    for keys, name in steps:
+        ActionChains(page.driver).send_keys(keys).perform()
+        focused = page.driver.switch_to.active_element.accessible_name
+        if focused != name:
+            problems.append("after %r the focus is on %r, not %r" % (keys, focused, name))
+    page.tool, page.address = "Marrick", "410"
+    return problems + case_problems(case_of(cases, "lookup-marrick"), page.read(), statuses)
+
+
+def drop_problems(page, cases, folder, statuses):
+    """A file dropped on the page is the image."""
+    page.run("Ostrel", page.image, None)
+    with open(os.path.join(folder, "basic.exe"), "rb") as f:
+        data = base64.b64encode(f.read()).decode()
+    page.driver.execute_script("""
+        const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
+        const dropped = new DataTransfer();
+        dropped.items.add(new File([bytes], "dropped.exe"));
+        document.body.dispatchEvent(new DragEvent("drop", {dataTransfer: dropped, bubbles: true,
+                                                           cancelable: true}));""", data)
+    page.image = "dropped"
+    return case_problems(case_of(cases, "list-ostrel"), page.read(), statuses)
+
+
+def narrow_problems(page):
+    """On a phone's screen, 360 pixels wide, nothing is wider than the
+    screen: the output scrolls in its own box."""
+    page.driver.set_window_size(360, 740)
+    try:
+        widths = page.driver.execute_script("""
+            const boxes = [...arguments].map(e => e.getBoundingClientRect());
+            return [innerWidth, document.documentElement.scrollWidth,
+                    Math.min(...boxes.map(b => b.left)), Math.max(...boxes.map(b => b.right)),
+                    arguments[arguments.length - 1].scrollWidth];""",
+            *page.controls.values())
+    finally:
+        page.driver.set_window_size(1000, 800)
+    screen, page_width, left, right, output_width = widths
+    problems = []
+    if screen > 360 or page_width > screen or left < 0 or right > screen:
+        problems.append("on a screen %d pixels wide the page is %d wide, its controls from %d "
+                        "to %d" % (screen, page_width, left, right))
+    if output_width <= screen:
+        problems.append("the output (%d pixels) was not wider than the screen: nothing shown"
+                        % output_width)
+    return problems
+
+
+def network_problems(page, url):
+    """Every request that the page, its worker or anything in it asked for in
+    the session (Chromium's network log, which shows what the browser's own
+    pages ask for too) is of the page's own file or of one of its blob: URLs,
+    and the page saw no resource load."""
+    problems = []
+    requests = 0
+    for entry in page.driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] != "Network.requestWillBeSent":
+            continue
+        made_by = message["params"].get("documentURL", "")
+        if made_by.startswith(("chrome:", "chrome-untrusted:")):
+            continue  # the browser's own start page
+        requests += 1
+        requested = message["params"]["request"]["url"]
+        if requested != url and not requested.startswith("blob:"):
+            problems.append("a request of %s" % requested)
+    if requests == 0:
+        problems.append("the network log shows not even the page")
+    loaded = page.driver.execute_script("return performance.getEntriesByType('resource').length")
+    if loaded:
+        problems.append("the page loaded %d resources" % loaded)
+    return problems
+
+
+class Server:
+    """A web server on this machine that serves a folder and records every
+    request's path."""
+
+    def __init__(self, folder):
+        self.requests = []
+        requests = self.requests
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=folder, **kwargs)
+
+            def log_message(self, *args):
+                requests.append(self.path)
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def served_problems(page, page_file, cases, folder, statuses):
+    """The page from a web server works as from disk, and the server sees
+    one request: the page."""
+    server = Server(os.path.dirname(page_file))
+    try:
+        page.open(server.url + os.path.basename(page_file))
+        problems = case_problems(case_of(cases, "lookup-ostrel"),
+                                 page.run("Ostrel", os.path.join(folder, "basic.exe"), "1010"),
+                                 statuses)
+        want = ["/" + os.path.basename(page_file)]
+        if server.requests != want:
+            problems.append("the server saw %r, expected %r" % (server.requests, want))
+        return problems
+    finally:
+        server.close()
+
+
+def policy_problems(page, page_file):
+    """The Content-Security-Policy: nothing but the page's one script and one
+    style, its modules, its worker from a blob: URL and its icon from a
+    data: URL, each by its hash where it is inline."""
+    with open(page_file, encoding="utf-8") as f:
+        html = f.read()
+    found = re.search(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">', html)
+    if not found:
+        return ["the page has no Content-Security-Policy"]
+    policy = {}
+    for directive in found.group(1).split(";"):
+        words = directive.split()
+        policy[words[0]] = words[1:]
+
+    def digest(tag):
+        text = re.search(r"<%s>(.*?)</%s>" % (tag, tag), html, re.S).group(1)
+        return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode()).digest()).decode()
+    want = {"default-src": ["'none'"], "script-src": [digest("script"), "'wasm-unsafe-eval'"],
+            "style-src": [digest("style")], "worker-src": ["blob:"], "img-src": ["data:"],
+            "base-uri": ["'none'"], "form-action": ["'none'"]}
+    if policy != want:
+        return ["the policy is %r, expected %r" % (policy, want)]
+    if len(re.findall(r"<script\b", html)) != 1 or len(re.findall(r"<style\b", html)) != 1:
+        return ["the page has more than one script or style"]
+    return []
+
+
+def enforced_problems(page, page_file):
+    """The policy is in force: a fetch, a beacon, an image, a script, a style
+    sheet, a frame and a worker that the page would load from a web server
+    on this machine are refused, and the server sees none of them."""
+    server = Server(os.path.dirname(page_file))
+    try:
+        page.open(pathlib.Path(page_file).as_uri())
+        refused = page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1], base = arguments[0];
+            let refused = 0;
+            document.addEventListener("securitypolicyviolation", () => refused++);
+            fetch(base + "fetch").catch(() => {});
+            navigator.sendBeacon(base + "beacon", "x");
+            new Image().src = base + "image";
+            for (const [tag, attribute] of [["script", "src"], ["link", "href"], ["iframe", "src"]]) {
+              const element = document.createElement(tag);
+              if (tag === "link") element.rel = "stylesheet";
+              element[attribute] = base + tag;
+              document.body.append(element);
+            }
+            try { new Worker(base + "worker"); } catch (error) { refused++; }
+            setTimeout(() => done(refused), 1500);""", server.url)
+        problems = []
+        if server.requests:
+            problems.append("the server saw %r" % server.requests)
+        if refused < 7:
+            problems.append("%d of 7 loads were refused by the policy" % refused)
+        return problems
+    finally:
+        server.close()
+
+
+def run_page(options, url, folder, statuses, tally):
+    cases = table.load()
+    for problem in images.write_fixtures(cases, folder, "browser"):
+        tally.report("images", [problem])
+    try:
+        page = browser.Page(url, options.chromium, options.chromedriver, log_network=True)
+    except AssertionError as error:  # the controls' names
+        tally.report("the controls' names and roles", [str(error)])
+        return
+    try:
+        tally.report("the controls' names and roles", [])
+        options_shown = [o.text for o in page.controls["tool"].find_elements("tag name", "option")]
+        tally.report("the tools to choose", [] if options_shown == list(TOOL_NAMES.values()) else
+                     ["the tools are %r" % options_shown])
+        tally.report("opened from disk, with no image",
+                     ([] if url.startswith("file:") and page.driver.current_url == url else
+                      ["the page is at %s" % page.driver.current_url]) +
+                     case_problems(case_of(cases, "no-arguments"), page.shown, statuses))
+        shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
+        tally.report("a listing", case_problems(case_of(cases, "list-ostrel"), shown, statuses))
+        tally.report("a screenshot after it", screenshot_problems(page, folder))
+        tally.report("the keyboard alone", keyboard_problems(page, cases, folder, statuses))
+        tally.report("a dropped file", drop_problems(page, cases, folder, statuses))
+        tally.report("a narrow screen", narrow_problems(page))
+        tally.report("no request leaves the page", network_problems(page, url))
+        tally.report("from a web server", served_problems(page, options.page, cases, folder,
+                                                          statuses))
+        tally.report("the Content-Security-Policy", policy_problems(page, options.page))
+        tally.report("the policy in force", enforced_problems(page, options.page))
+    finally:
+        page.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("part", choices=["e2e", "hostile", "page"])
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--man", required=True, help="a built man page, for the statuses")
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--chromium", default=browser.CHROMIUM)
+    parser.add_argument("--chromedriver", default=browser.CHROMEDRIVER)
+    options = parser.parse_args()
+    found = browser.lacking(options.chromium, options.chromedriver)
+    if found:
+        print(browser.missing("browser", found))
+        return runtime.MISSING
+    options.page = os.path.abspath(options.page)
+    url = pathlib.Path(options.page).as_uri()
+    folder = os.path.abspath(options.work)
+    shutil.rmtree(folder, ignore_errors=True)
+    statuses = man_statuses(options.man)
+    tally = check.Tally()
+    if options.part == "page":
+        run_page(options, url, folder, statuses, tally)
+    else:
+        run_table(options, options.part, url, folder, statuses, tally)
+    return tally.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
