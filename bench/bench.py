@@ -9,18 +9,25 @@ round runs every command of a group once, so that the machine's drift in speed
 falls on all of them alike.
 Instructions: total Ir of one run under valgrind's callgrind, which repeats
 exactly on a noisy machine. Peak memory: the median of a few runs under
-/usr/bin/time -f %M. Started by bench/run, which installs and builds first.
+/usr/bin/time -f %M. The browser page: its size, and in headless Chromium the
+time from choosing an image to the answer on the page, for a 4 KiB and a
+4 GiB image, alternately. Started by bench/run, which installs and builds
+first.
 """
 import argparse
 import datetime
+import glob
 import os
+import pathlib
 import re
 import statistics
 import struct
 import subprocess
 import sys
 
-from harness import images  # the tests' image writer; bench/run puts tests/ on PYTHONPATH
+# The tests' image writer and their driver of the browser page; bench/run puts
+# tests/ on PYTHONPATH.
+from harness import browser, images
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -34,6 +41,7 @@ KIB = 1024
 LOOKUP_TIME_LIMIT = 1.3        # times the floor's wall time
 LOOKUP_INSTRUCTION_LIMIT = 10000
 PROGRAM_SIZE_LIMIT = 64 * KIB  # the installed native program
+PAGE_SIZE_LIMIT = 32 * KIB     # the browser page, both tools in it
 
 
 class Row:
@@ -104,6 +112,62 @@ def answer(argv):
     return done.stdout.decode("latin-1").strip().splitlines()[-1]
 
 
+class PageRow:
+    """A run of the browser page: a tool, an image and an address (or none)."""
+
+    def __init__(self, label, tool, image, address):
+        self.label, self.tool, self.image, self.address = label, tool, image, address
+        self.times = []
+        self.answer = None  # the last line the page showed
+
+    @property
+    def median(self):
+        return statistics.median(self.times)
+
+    def spread(self):
+        """The 10th and the 90th percentile of the times."""
+        tenths = statistics.quantiles(self.times, n=10)
+        return tenths[0], tenths[-1]
+
+    def shown(self):
+        return "%s, %s%s" % (self.tool, os.path.basename(self.image),
+                             ", " + self.address if self.address else "")
+
+
+def page_times(page_file, pairs, rounds, warmup):
+    """Adds the times of every row of pairs (a 4 KiB row and a 4 GiB row of
+    one tool and address): the page opened once from disk, then in each
+    round the one image chosen and then the other. A time runs from the file
+    input's change to the answer on the page, as the page itself measures
+    them (performance.now())."""
+    page = browser.Page(pathlib.Path(page_file).as_uri())
+    try:
+        page.driver.execute_script("""
+            const [image, output] = arguments;
+            window.measured = {};
+            document.addEventListener("change", event => {
+              if (event.target === image) measured.chosen = performance.now();
+            }, true);
+            new MutationObserver(() => {
+              if (output.getAttribute("aria-busy") === "false") measured.answered = performance.now();
+            }).observe(output, {attributes: true, attributeFilter: ["aria-busy"]});""",
+            page.controls["image"], page.controls["output"])
+        for pair in pairs:
+            page.type_address(pair[0].address or "")
+            page.choose_tool(pair[0].tool)
+            for round_ in range(warmup + rounds):
+                for row in pair:
+                    page.driver.execute_script("window.measured = {};")
+                    page.choose_image(row.image)
+                    output, _ = page.read()
+                    row.answer = output.strip().splitlines()[-1]
+                    took = page.driver.execute_script("return measured.answered - measured.chosen;")
+                    if round_ >= warmup:
+                        row.times.append(took / 1000)
+    finally:
+        page.close()
+
+
 # ------------------------------------------------------------------- inputs
 
 def typical_image():
@@ -150,7 +214,7 @@ def milliseconds(seconds):
     return "%.3f ms" % ms if ms < 10 else "%.1f ms" % ms
 
 
-def table(groups, deliverables):
+def table(groups, page_group, deliverables):
     lines = ["| Run | Command | Median wall time | Instructions (Ir) | Peak memory | Size |",
              "|---|---|---:|---:|---:|---:|"]
     for title, rows in groups:
@@ -159,12 +223,22 @@ def table(groups, deliverables):
             lines.append("| %s | `%s` | %s | %s | %d KiB | |" % (
                 row.label, row.shown(), milliseconds(row.median), format(row.ir, ","),
                 row.peak))
+    title, rows = page_group
+    lines.append("| **%s** | | | | | |" % title)
+    for row in rows:
+        lines.append("| %s | %s | %s | | | |" % (row.label, row.shown(), milliseconds(row.median)))
     lines.append("| **deliverables** | | | | | |")
     for label, path, size in deliverables:
         shown = os.path.relpath(path, ROOT) if path.startswith(ROOT + "/") else path
         lines.append("| %s | `%s` | | | | %s |" % (
             label, shown, "not built" if size is None else "%s bytes" % format(size, ",")))
     return lines
+
+
+def chromium_version():
+    done = subprocess.run([browser.CHROMIUM, "--version"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True)
+    return done.stdout.split()[1] if done.returncode == 0 else "(unknown)"
 
 
 def verdict(met):
@@ -183,6 +257,10 @@ def main():
     build, work = os.path.abspath(options.build), os.path.abspath(options.work)
     ostrel = os.path.join(build, "targets", "ostrel")
     marrick = os.path.join(build, "targets", "marrick")
+    pages = glob.glob(os.path.join(build, "browser", "*-browser.html"))
+    if len(pages) != 1:
+        raise SystemExit("expected one browser page in %s/browser, found %r" % (build, pages))
+    page_file = pages[0]
 
     # Inputs.
     dll = typical_image()
@@ -235,6 +313,12 @@ def main():
                             tool=True))
         size_pairs.append(pair)
     scaling_size = [row for pair in size_pairs for row in pair]
+    page_pairs = []
+    for label, tool, address in (("ostrel lookup", "Ostrel", hex_rva), ("ostrel list", "Ostrel", None),
+                                 ("marrick lookup", "Marrick", hex_offset),
+                                 ("marrick list", "Marrick", None)):
+        page_pairs.append([PageRow("%s, %s" % (label, name), tool, path, address)
+                           for name, path in (("4 KiB", small), ("4 GiB sparse", huge))])
     list_pairs = []
     for tool, program in (("ostrel", ostrel), ("marrick", marrick)):
         for count in counts:
@@ -262,6 +346,12 @@ def main():
     wall_times(scaling_size, runner, rounds=300, warmup=20)
     wall_times(scaling_sections, runner, rounds=200, warmup=10)
     wall_times(longest, runner, rounds=200, warmup=10, output="null")
+    page_times(page_file, page_pairs, rounds=40, warmup=5)
+    page_answers = {row.label: row.answer for pair in page_pairs for row in pair}
+    page_agree = all(page_answers["%s, %s" % (tool, size)] == answer(program)
+                     for tool, program in (("ostrel lookup", ostrel_lookup.argv),
+                                           ("marrick lookup", marrick_lookup.argv))
+                     for size in ("4 KiB", "4 GiB sparse"))
     everything = typical + [pefile_row] + scaling_size + scaling_sections
     for row in everything:
         instructions(row, work)
@@ -276,7 +366,8 @@ def main():
                             ("OSTREL.COM (16-bit DOS)", "dos/OSTREL.COM"),
                             ("MARRICK.COM (16-bit DOS)", "dos/MARRICK.COM"),
                             ("ostrel (Linux ARM64, static, as installed)", "aarch64/ostrel"),
-                            ("marrick (Linux ARM64, static, as installed)", "aarch64/marrick")):
+                            ("marrick (Linux ARM64, static, as installed)", "aarch64/marrick"),
+                            ("the browser page, both tools", os.path.relpath(page_file, build))):
         path = os.path.join(build, relative)
         deliverables.append((label, path, os.path.getsize(path) if os.path.isfile(path) else None))
 
@@ -288,7 +379,9 @@ def main():
          % os.path.basename(dll), scaling_size),
         ("section count: listing vs cat of a file holding the same output", scaling_sections),
     ]
-    lines = table(groups, deliverables)
+    page_group = ("browser page in headless Chromium: from choosing the image to the answer, "
+                  "the same 4 KiB and 4 GiB images", [row for pair in page_pairs for row in pair])
+    lines = table(groups, page_group, deliverables)
 
     # Targets.
     targets = []
@@ -343,6 +436,19 @@ def main():
         else:
             targets.append("- %s under 4 KiB: %s bytes. **%s**"
                            % (name, format(size, ","), verdict(size < 4096)))
+    page_size = deliverables[-1][2]
+    targets.append("- Browser page under 32 KiB: %s bytes. **%s**"
+                   % (format(page_size, ","), verdict(page_size < PAGE_SIZE_LIMIT)))
+    parts, met = [], True
+    for small_row, huge_row in page_pairs:
+        low, high = small_row.spread()
+        met = met and low <= huge_row.median <= high
+        parts.append("%s %s vs %s (4 KiB: %s to %s)" % (
+            small_row.label.split(",")[0], milliseconds(huge_row.median),
+            milliseconds(small_row.median), milliseconds(low), milliseconds(high)))
+    targets.append("- Browser page: the 4 GiB answer within the noise of the 4 KiB one (its median "
+                   "between the 4 KiB answers' 10th and 90th percentiles): %s. **%s**"
+                   % ("; ".join(parts), verdict(met)))
     peers = {"ostrel lookup": ["pev rva2ofs", "objdump -h", "python3-pefile"],
              "marrick lookup": ["pev ofs2rva", "objdump -h"]}
     by_label = {row.label: row for row in typical + [pefile_row]}
@@ -373,12 +479,18 @@ def main():
         "Wall time: median of interleaved whole-process runs under bench/runner.c (each round "
         "runs every command of a group once; standard output through a pipe that the runner "
         "reads); instructions: total Ir under valgrind --tool=callgrind; peak memory: median of "
-        "the maximum resident set of 9 runs under /usr/bin/time -f %M.",
+        "the maximum resident set of 9 runs under /usr/bin/time -f %M. The browser page: "
+        "Chromium " + chromium_version() + ", headless, the page opened once from disk; a time "
+        "runs from the file input's change event to the answer on the page, as the page "
+        "measures them (performance.now()), median of 40 rounds that choose the 4 KiB and the "
+        "4 GiB image in turn.",
         "",
     ]
-    check = ("Answers: ostrel %s, rva2ofs %s, pefile %s; marrick %s, ofs2rva %s: %s."
+    check = ("Answers: ostrel %s, rva2ofs %s, pefile %s; marrick %s, ofs2rva %s: %s. The page's "
+             "lookups on the 4 KiB and 4 GiB images: %s."
              % (answers["ostrel"], answers["rva2ofs"], answers["pefile"], answers["marrick"],
-                answers["ofs2rva"], "all agree" if agree else "THEY DISAGREE"))
+                answers["ofs2rva"], "all agree" if agree else "THEY DISAGREE",
+                "the same lines as ostrel's and marrick's" if page_agree else "OTHER LINES"))
     sizes = ("The size target is the x86-64 programs'. The ARM64 programs' two segments are "
              "aligned to 64 KiB, so that they load on kernels with 64 KiB pages: they are "
              "larger by that padding alone.")

@@ -17,8 +17,9 @@
 # Each bundle's folder is named as its file, and made by installing, so that
 # the archive holds an entry for it.
 # The target `dist` makes them all, the other machines' included, in dist/ of
-# the build folder, with the four programs and their SHA256SUMS beside them
-# (scripts/build copies that folder to dist/ of the sources).
+# the build folder, with the four programs and their SHA256SUMS and the
+# browser page beside them (scripts/build copies that folder to dist/ of the
+# sources).
 include(GNUInstallDirs)
 
 # The release date (RELEASE_DATE, CMakeLists.txt) in the other forms that ship:
@@ -266,8 +267,8 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # dist/: the packages of this build and of the sub-builds for other machines
-# (POSIX_CROSS_BUILDS, targets/cross.cmake), and the four Windows and DOS
-# programs with their SHA256SUMS. The packages are the same for every
+# (POSIX_CROSS_BUILDS, targets/cross.cmake), the four Windows and DOS
+# programs with their SHA256SUMS, and the browser page. The packages are the same for every
 # builder: their time stamps are SOURCE_DATE_EPOCH, or else the release date
 # (RELEASE_EPOCH), whatever the builder's umask and time zone (pinned.sh), and
 # cpack runs under fakeroot, as the zip and the tar.gz record each file's

@@ -11,13 +11,15 @@ BUILD_PACKAGES=(
   cmake make g++ python3 googletest libgtest-dev binutils musl-dev fakeroot
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   g++-aarch64-linux-gnu musl-dev:arm64
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld-14 llvm-14
 )
 BUILD_ARCHITECTURES=(arm64)
-# What running the test suite takes besides; the 32-bit Wine and the emulated
-# CPUs come from tests/runtime/install_runtime.sh.
+# What running the test suite takes besides (Chromium, its driver and Selenium
+# run the browser page); the 32-bit Wine and the emulated CPUs come from
+# tests/runtime/install_runtime.sh.
 TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
+  chromium chromium-driver python3-selenium
 )
 
 APT=(apt-get -o DPkg::Lock::Timeout=900)

@@ -179,7 +179,7 @@ def check_statuses(page, dos_programs):
 
 # ------------------------------------------------------------------- README
 
-DOWNLOAD = re.compile(r"ostrel-marrick[-_][0-9A-Za-z.~+_-]*?\.(?:deb|tar\.gz|zip)")
+DOWNLOAD = re.compile(r"ostrel-marrick[-_][0-9A-Za-z.~+_-]*?\.(?:deb|tar\.gz|zip|html)")
 
 
 def check_readme(readme, version, dist):

@@ -9,10 +9,13 @@
 - runtime: the emulators that run programs of other CPUs, and the line a
   test that lacks one prints;
 - wine_console: what Wine's console shows, read out of its drawing on a
-  terminal.
+  terminal;
+- browser: the browser page in headless Chromium, driven through its
+  controls' accessible names.
 
 Each runner (tests/e2e/run_native.py, tests/e2e/run_dosbox.py,
-tests/win32/run_win32.py) is an adapter: it runs one program with some
-arguments in one of these ways and hands back the status and the bytes.
+tests/win32/run_win32.py, tests/e2e/run_browser.py) is an adapter: it runs
+one program with some arguments in one of these ways and hands back the
+status and the bytes.
 The tests import the package with tests/ on PYTHONPATH (ctest sets it).
 """

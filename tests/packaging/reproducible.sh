@@ -3,7 +3,7 @@
 # in different folders, one under umask 022 in UTC and one under umask 077
 # fourteen hours east (Pacific/Kiritimati), and, when this runs as root, one by
 # another user, give byte-identical dist/: programs, SHA256SUMS, Debian
-# packages (amd64 and arm64), zip and tar.gz files. The packages' folders are
+# packages (amd64 and arm64), zip and tar.gz files, and the browser page. The packages' folders are
 # 0755 and their files 0644 or 0755 all the same.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
@@ -43,7 +43,7 @@ cat "$work/one/sums"
 for other in $builds; do
   diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
 done
-[ "$(wc -l < "$work/one/sums")" = 10 ] || fail "expected 10 artefacts"
+[ "$(wc -l < "$work/one/sums")" = 11 ] || fail "expected 11 artefacts"
 
 dist="$work/two/dist"
 modes="$( (dpkg-deb -c "$dist"/*.deb; tar -tvzf "$dist"/*.tar.gz) | awk '{print $1}';

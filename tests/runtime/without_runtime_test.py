@@ -3,7 +3,8 @@
 (here: no qemu-i386 or qemu-aarch64 where they should be): the Windows tests'
 "prepare", e2e run and "check", and the ARM64 e2e run, each print one line on
 what to run and end with the status that ctest takes as a skip, and leave
-nothing behind. No program runs, so the programs named need not exist.
+nothing behind; so do the browser page's tests without Chromium and its
+driver. No program runs, so the programs named need not exist.
 
     without_runtime_test.py
 """
@@ -30,27 +31,33 @@ def main():
         work = os.path.join(folder, "e2e")
         qemu = os.path.join(runtime, "qemu-i386")
         qemu_arm64 = os.path.join(runtime, "qemu-aarch64")
-        # name: (command, the emulator it lacks)
+        chromium = os.path.join(folder, "chromium")
+        chromedriver = os.path.join(folder, "chromedriver")
+        # name: (command, the words of its line: what it lacks, what to run)
+        install = os.path.join(TESTS, "runtime", "install_runtime.sh") + " " + runtime
         runs = {
             "win32 prepare": ([os.path.join(WIN32, "wine32.py"), "prepare", wine, qemu, program],
-                              qemu),
+                              (qemu, install)),
             "win32 e2e": ([os.path.join(WIN32, "run_win32.py"), "e2e", "--ostrel", program,
                            "--marrick", program, "--qemu", qemu, "--wine", wine, "--work", work],
-                          qemu),
-            "win32 check": ([os.path.join(WIN32, "wine32.py"), "check", qemu], qemu),
+                          (qemu, install)),
+            "win32 check": ([os.path.join(WIN32, "wine32.py"), "check", qemu], (qemu, install)),
             "arm64 e2e": ([os.path.join(TESTS, "e2e", "run_native.py"), "e2e",
                            "--ostrel", os.path.join(folder, "ostrel"),
                            "--marrick", os.path.join(folder, "marrick"),
-                           "--emulator", qemu_arm64, "--work", work], qemu_arm64),
+                           "--emulator", qemu_arm64, "--work", work],
+                          (qemu_arm64, install)),
+            "browser e2e": ([os.path.join(TESTS, "e2e", "run_browser.py"), "e2e",
+                             "--page", os.path.join(folder, "page.html"),
+                             "--man", os.path.join(folder, "ostrel.1"), "--work", work,
+                             "--chromium", chromium, "--chromedriver", chromedriver],
+                            (chromium, chromedriver, "chromium-driver")),
         }
         env = dict(os.environ, RUNTIME_MISSING=str(SKIPPED))
-        for name, (command, emulator) in runs.items():
+        for name, (command, words) in runs.items():
             done = subprocess.run([sys.executable] + command, env=env, capture_output=True,
                                   text=True, timeout=60)
-            # What to run.
-            problems = skip_problems(done, SKIPPED, (
-                emulator, os.path.join(TESTS, "runtime", "install_runtime.sh") + " " + runtime,
-                "scripts/test"))
+            problems = skip_problems(done, SKIPPED, words + ("scripts/test",))
             left = [path for path in (wine, work) if os.path.exists(path)]
             if left:
                 problems.append("left behind: %s" % ", ".join(left))
