@@ -10,8 +10,9 @@ how the page gives a case), on the page opened from disk (file://) once, each
 read as the page shows it after the banner, and its exit status.
 page: what the page promises besides: its controls and their names, the
 keyboard alone, a dropped file, a narrow screen, a screenshot that is not
-blank, no request that leaves it (from disk and from a web server), and a
-Content-Security-Policy that allows nothing else and is in force.
+blank, no request that leaves it (from disk and from a web server), a
+Content-Security-Policy that allows nothing else and is in force, and a word
+where the browser cannot run the tools.
 Every part: each exit status the page shows is its number, then the meaning
 that the man page's table gives it.
 Without Chromium, its driver or Selenium, the runner says in one line what to
@@ -401,6 +402,21 @@ def enforced_problems(page, page_file):
         server.close()
 
 
+def without_webassembly_problems(options, url):
+    """In a browser that cannot run the modules (here: Chromium without its
+    JavaScript compiler, as a locked-down browser's policy may have it, which
+    turns WebAssembly off) the page says so where the exit status would be."""
+    page = browser.Page(url, options.chromium, options.chromedriver, flags=["--js-flags=--jitless"])
+    try:
+        output, shown = page.shown
+        if output or not shown.startswith("none: the tools need WebAssembly, which this browser "
+                                          "does not run here ("):
+            return ["the page shows %r and the status %r" % (output[:200], shown)]
+        return []
+    finally:
+        page.close()
+
+
 def run_page(options, url, folder, statuses, tally):
     cases = table.load()
     for problem in images.write_fixtures(cases, folder, "browser"):
@@ -432,6 +448,7 @@ def run_page(options, url, folder, statuses, tally):
         tally.report("the policy in force", enforced_problems(page, options.page))
     finally:
         page.close()
+    tally.report("a browser without WebAssembly", without_webassembly_problems(options, url))
 
 
 def main():

@@ -43,10 +43,12 @@ def missing(tests, found):
 
 
 class Page:
-    """One headless Chromium with the page open; each run changes what
-    differs from the run before and reads what the page then shows."""
+    """One headless Chromium with the page open (flags: more of Chromium's
+    command line); each run changes what differs from the run before and
+    reads what the page then shows."""
 
-    def __init__(self, url, chromium=CHROMIUM, chromedriver=CHROMEDRIVER, log_network=False):
+    def __init__(self, url, chromium=CHROMIUM, chromedriver=CHROMEDRIVER, log_network=False,
+                 flags=()):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.profile = tempfile.mkdtemp(prefix="ostrel-chromium-")
@@ -57,7 +59,7 @@ class Page:
         for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
                          "--disable-background-networking", "--disable-component-update",
                          "--disable-sync", "--disable-default-apps", "--window-size=1000,800",
-                         "--user-data-dir=" + self.profile):
+                         "--user-data-dir=" + self.profile) + tuple(flags):
             options.add_argument(argument)
         if log_network:
             options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
