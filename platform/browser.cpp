@@ -36,6 +36,7 @@ namespace {
 // its own, whose memory starts zeroed.
 struct Browser {
     BufferedFile file;
+    bool unreadable;  // a read of the file failed
 };
 Browser browser;
 
@@ -46,16 +47,18 @@ Browser& self(void* context) { return *static_cast<Browser*>(context); }
 // The page gives at most two: the image's name, when one is chosen, and the
 // address, when the field holds one.
 const uint32_t page_arguments = 2;
-const uint32_t page_size = 65536;
+const uint64_t page_size = 65536;
 
-// The end of the memory, grown where it holds fewer than size bytes from at;
-// where it cannot grow, what there is.
-char* memory_end(const char* at, uint32_t size) {
-    uint32_t end = static_cast<uint32_t>(__builtin_wasm_memory_size(0)) * page_size;
-    uint32_t need = reinterpret_cast<uintptr_t>(at) + size;
-    if (need > end && __builtin_wasm_memory_grow(0, (need - end + page_size - 1) / page_size) >= 0)
-        end = static_cast<uint32_t>(__builtin_wasm_memory_size(0)) * page_size;
-    return reinterpret_cast<char*>(end);
+// How many bytes the memory holds from at: at least size where it can grow
+// so far, otherwise what there is.
+uint32_t memory_room(const char* at, uint32_t size) {
+    uint64_t end = __builtin_wasm_memory_size(0) * page_size;
+    uint64_t need = reinterpret_cast<uintptr_t>(at) + uint64_t{size};
+    if (need > end) {  // a growth that fails leaves the memory as it is
+        __builtin_wasm_memory_grow(0, static_cast<uintptr_t>((need - end + page_size - 1) / page_size));
+        end = __builtin_wasm_memory_size(0) * page_size;
+    }
+    return static_cast<uint32_t>(end - reinterpret_cast<uintptr_t>(at));
 }
 
 // Fills argv after the program's name (empty, as the page gives none) with
@@ -65,10 +68,12 @@ int page_command_line(const char* argv[page_arguments + 2]) {
     argv[argc++] = "";
     char* free = &__heap_base;
     for (uint32_t index = 0; index < page_arguments; ++index) {
-        int32_t length = page_argument(index, free, 0);
-        if (length < 0) break;
-        uint32_t room = static_cast<uint32_t>(memory_end(free, static_cast<uint32_t>(length) + 1) - free) - 1;
-        uint32_t taken = static_cast<uint32_t>(length) < room ? static_cast<uint32_t>(length) : room;
+        int32_t whole = page_argument(index, free, 0);
+        if (whole < 0) break;
+        uint32_t length = static_cast<uint32_t>(whole);
+        uint32_t room = memory_room(free, length + 1);
+        if (room == 0) break;
+        uint32_t taken = length < room - 1 ? length : room - 1;
         page_argument(index, free, taken);
         free[taken] = '\0';
         argv[argc++] = free;
@@ -80,17 +85,21 @@ int page_command_line(const char* argv[page_arguments + 2]) {
 
 // ---- The file ----
 
-int64_t fill(void*, int64_t position, char* buffer, int64_t size) {
-    return page_read(static_cast<double>(position), buffer, static_cast<uint32_t>(size));
+int64_t fill(void* context, int64_t position, char* buffer, int64_t size) {
+    int32_t got = page_read(static_cast<double>(position), buffer, static_cast<uint32_t>(size));
+    if (got < 0) self(context).unreadable = true;
+    return got;
 }
 
-// The page holds the one file that the name stands for: it opens where its
-// first byte (or its end, for an empty file) can be read.
+// The page holds the one file that the name stands for: it opens where the
+// cache's first fill, from its start, can read it (an empty file gives
+// nothing, and opens). A read of the page's file takes a millisecond or
+// more: this one is the run's first rather than one more.
 bool browser_open(void* context, const char*) {
-    char first;
-    if (page_read(0, &first, 1) < 0) return false;
-    self(context).file.seekable = true;
-    return true;
+    Browser& b = self(context);
+    b.file.seekable = true;
+    buffered_fill(b.file, fill, context);
+    return !b.unreadable;
 }
 
 uint16_t browser_read(void* context, void* buffer, uint16_t count) {

@@ -18,11 +18,12 @@ function(platform_code target)
 endfunction()
 
 # platform_program(<target> <tool>): links the program <target> as a module
-# with no entry but its export, a stack of 16 KiB and the linker's layout
-# of the rest of its memory, in browser/.
+# with no entry but its export, and a stack of 16 KiB at the start of its
+# memory, so that a stack that overflows stops the run instead of writing
+# over the data, in browser/.
 function(platform_program target tool)
   target_link_options(${target} PRIVATE ${BROWSER_FLAGS}
-    -Wl,--no-entry -Wl,--strip-all -Wl,-z,stack-size=16384)
+    -Wl,--no-entry -Wl,--strip-all -Wl,-z,stack-size=16384 -Wl,--stack-first)
   set_target_properties(${target} PROPERTIES
     SUFFIX .wasm RUNTIME_OUTPUT_DIRECTORY ${OUTPUT_ROOT}/browser)
 endfunction()

@@ -9,7 +9,7 @@ e2e, hostile: the case table's cases of the browser (harness/table.py says
 how the page gives a case), on the page opened from disk (file://) once, each
 read as the page shows it after the banner, and its exit status.
 page: what the page promises besides: its controls and their names, the
-keyboard alone, a dropped file, a narrow screen, a screenshot that is not
+keyboard alone, a dropped file, a long pasted address, a narrow screen, a screenshot that is not
 blank, no request that leaves it (from disk and from a web server), a
 Content-Security-Policy that allows nothing else and is in force, and a word
 where the browser cannot run the tools.
@@ -252,6 +252,18 @@ def drop_problems(page, cases, folder, statuses):
     return case_problems(case_of(cases, "list-ostrel"), page.read(), statuses)
 
 
+def long_address_problems(page, cases, folder, statuses):
+    """An address pasted whole, 100,000 characters: zeros, then 1010. It
+    reaches the tool whole, so the answer is that of 1010."""
+    text = "0" * 99996 + "1010"
+    page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
+    page.driver.execute_script(
+        "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('input'));",
+        page.controls["address"], text)
+    page.address = text
+    return case_problems(case_of(cases, "lookup-ostrel"), page.read(), statuses)
+
+
 def narrow_problems(page):
     """On a phone's screen, 360 pixels wide, nothing is wider than the
     screen: the output scrolls in its own box."""
@@ -440,6 +452,8 @@ def run_page(options, url, folder, statuses, tally):
         tally.report("a screenshot after it", screenshot_problems(page, folder))
         tally.report("the keyboard alone", keyboard_problems(page, cases, folder, statuses))
         tally.report("a dropped file", drop_problems(page, cases, folder, statuses))
+        tally.report("a pasted address of 100,000 characters",
+                     long_address_problems(page, cases, folder, statuses))
         tally.report("a narrow screen", narrow_problems(page))
         tally.report("no request leaves the page", network_problems(page, url))
         tally.report("from a web server", served_problems(page, options.page, cases, folder,
