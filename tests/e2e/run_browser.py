@@ -3,7 +3,7 @@
 Chromium.
 
     run_browser.py e2e|hostile|page --page HTML --man PAGE.1 --work DIR
-                   [--chromium P] [--chromedriver P]
+                   [--chromium P] [--chromedriver P] [--native-ostrel P --image P]
 
 e2e, hostile: the case table's cases of the browser (harness/table.py says
 how the page gives a case), on the page opened from disk (file://) once, each
@@ -12,7 +12,9 @@ page: what the page promises besides: its controls and their names, the
 keyboard alone, a dropped file, a long pasted address, a narrow screen, a screenshot that is not
 blank, no request that leaves it (from disk and from a web server), a
 Content-Security-Policy that allows nothing else and is in force, and a word
-where the browser cannot run the tools.
+where the browser cannot run the tools; with --native-ostrel and --image, a
+real image (the Windows build's ostrel.exe) listed as the native ostrel
+lists it.
 Every part: each exit status the page shows is its number, then the meaning
 that the man page's table gives it.
 Without Chromium, its driver or Selenium, the runner says in one line what to
@@ -264,6 +266,19 @@ def long_address_problems(page, cases, folder, statuses):
     return case_problems(case_of(cases, "lookup-ostrel"), page.read(), statuses)
 
 
+def real_image_problems(page, native, image):
+    """A real image listed on the page as the native ostrel lists it, after
+    the banner, and with its status."""
+    done = subprocess.run([native, image], stdout=subprocess.PIPE)
+    output, shown = page.run("Ostrel", image, None)
+    want = done.stdout.decode("utf-8", "replace").split("\n", 4)[4:]
+    got = output.split("\n", 4)[4:]
+    problems = [] if got == want else ["the page lists %r, ostrel %r" % (got, want)]
+    if browser.status_number(shown) != done.returncode:
+        problems.append("the page ends with %r, ostrel with %d" % (shown, done.returncode))
+    return problems
+
+
 def narrow_problems(page):
     """On a phone's screen, 360 pixels wide, nothing is wider than the
     screen: the output scrolls in its own box."""
@@ -454,6 +469,9 @@ def run_page(options, url, folder, statuses, tally):
         tally.report("a dropped file", drop_problems(page, cases, folder, statuses))
         tally.report("a pasted address of 100,000 characters",
                      long_address_problems(page, cases, folder, statuses))
+        if options.image:
+            tally.report("a real image, as ostrel lists it",
+                         real_image_problems(page, options.native_ostrel, options.image))
         tally.report("a narrow screen", narrow_problems(page))
         tally.report("no request leaves the page", network_problems(page, url))
         tally.report("from a web server", served_problems(page, options.page, cases, folder,
@@ -473,6 +491,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--chromium", default=browser.CHROMIUM)
     parser.add_argument("--chromedriver", default=browser.CHROMEDRIVER)
+    parser.add_argument("--native-ostrel", help="the native ostrel, which lists --image too")
+    parser.add_argument("--image", help="a real image for the page part")
     options = parser.parse_args()
     found = browser.lacking(options.chromium, options.chromedriver)
     if found:
