@@ -285,11 +285,12 @@ def narrow_problems(page):
     page.driver.set_window_size(360, 740)
     try:
         widths = page.driver.execute_script("""
-            const boxes = [...arguments].map(e => e.getBoundingClientRect());
+            const [output, ...controls] = arguments;
+            const boxes = controls.map(e => e.getBoundingClientRect());
             return [innerWidth, document.documentElement.scrollWidth,
                     Math.min(...boxes.map(b => b.left)), Math.max(...boxes.map(b => b.right)),
-                    arguments[arguments.length - 1].scrollWidth];""",
-            *page.controls.values())
+                    output.scrollWidth];""",
+            page.controls["output"], *page.controls.values())
     finally:
         page.driver.set_window_size(1000, 800)
     screen, page_width, left, right, output_width = widths

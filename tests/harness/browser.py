@@ -7,6 +7,7 @@ Debian's chromium, chromium-driver and python3-selenium run it. A test that
 lacks them says so in one line and ends with runtime.MISSING, which ctest
 takes as a skip (scripts/test installs them, and fails on a skip).
 """
+import importlib.util
 import os
 import re
 import shutil
@@ -28,9 +29,7 @@ STATUS = re.compile(r"(\d+): (.+)", re.S)
 def lacking(chromium=CHROMIUM, chromedriver=CHROMEDRIVER):
     """What of Chromium, its driver and Selenium this machine lacks."""
     found = [path for path in (chromium, chromedriver) if not os.access(path, os.X_OK)]
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("selenium") is None:
         found.append("Python's selenium")
     return found
 
