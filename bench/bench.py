@@ -149,7 +149,8 @@ def page_times(page_file, pairs, rounds, warmup):
               if (event.target === image) measured.chosen = performance.now();
             }, true);
             new MutationObserver(() => {
-              if (output.getAttribute("aria-busy") === "false") measured.answered = performance.now();
+              if (output.getAttribute("aria-busy") === "false")
+                measured.answered = performance.now();
             }).observe(output, {attributes: true, attributeFilter: ["aria-busy"]});""",
             page.controls["image"], page.controls["output"])
         for pair in pairs:
@@ -314,7 +315,8 @@ def main():
         size_pairs.append(pair)
     scaling_size = [row for pair in size_pairs for row in pair]
     page_pairs = []
-    for label, tool, address in (("ostrel lookup", "Ostrel", hex_rva), ("ostrel list", "Ostrel", None),
+    for label, tool, address in (("ostrel lookup", "Ostrel", hex_rva),
+                                 ("ostrel list", "Ostrel", None),
                                  ("marrick lookup", "Marrick", hex_offset),
                                  ("marrick list", "Marrick", None)):
         page_pairs.append([PageRow("%s, %s" % (label, name), tool, path, address)

@@ -55,7 +55,8 @@ uint32_t memory_room(const char* at, uint32_t size) {
     uint64_t end = __builtin_wasm_memory_size(0) * page_size;
     uint64_t need = reinterpret_cast<uintptr_t>(at) + uint64_t{size};
     if (need > end) {  // a growth that fails leaves the memory as it is
-        __builtin_wasm_memory_grow(0, static_cast<uintptr_t>((need - end + page_size - 1) / page_size));
+        uint64_t pages = (need - end + page_size - 1) / page_size;
+        __builtin_wasm_memory_grow(0, static_cast<uintptr_t>(pages));
         end = __builtin_wasm_memory_size(0) * page_size;
     }
     return static_cast<uint32_t>(end - reinterpret_cast<uintptr_t>(at));

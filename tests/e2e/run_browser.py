@@ -207,7 +207,8 @@ def screenshot_problems(page, work):
     if width * height - counts[background] < width * height // 200:
         problems.append("the screenshot (page.png) is nearly all one colour")
     box = page.driver.execute_script(
-        "const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];",
+        "const r = arguments[0].getBoundingClientRect();"
+        " return [r.left, r.top, r.right, r.bottom];",
         page.controls["output"])
     left, top, right, bottom = (int(v) for v in box)
     inked = sum(1 for row in rows[max(top, 0):min(bottom, height)]
@@ -412,7 +413,8 @@ def enforced_problems(page, page_file):
             fetch(base + "fetch").catch(() => {});
             navigator.sendBeacon(base + "beacon", "x");
             new Image().src = base + "image";
-            for (const [tag, attribute] of [["script", "src"], ["link", "href"], ["iframe", "src"]]) {
+            for (const [tag, attribute] of [["script", "src"], ["link", "href"],
+                                            ["iframe", "src"]]) {
               const element = document.createElement(tag);
               if (tag === "link") element.rel = "stylesheet";
               element[attribute] = base + tag;
