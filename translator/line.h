@@ -17,6 +17,26 @@
 const uint16_t line_room = 80;
 static_assert(output_block_size >= 2 * line_room, "the output block holds lines");
 
+// Eight bytes taken as one number and a number put as eight bytes, the first
+// byte the lowest, on a processor of either byte order: the pieces below that
+// work on eight bytes at once. Where the processor is little-endian, the
+// compiler makes each one load or one store.
+inline uint64_t load_little64(const uint8_t* from) {
+    return uint64_t{from[0]} | uint64_t{from[1]} << 8 | uint64_t{from[2]} << 16 |
+           uint64_t{from[3]} << 24 | uint64_t{from[4]} << 32 | uint64_t{from[5]} << 40 |
+           uint64_t{from[6]} << 48 | uint64_t{from[7]} << 56;
+}
+inline void store_little64(char* to, uint64_t value) {
+    to[0] = static_cast<char>(value);
+    to[1] = static_cast<char>(value >> 8);
+    to[2] = static_cast<char>(value >> 16);
+    to[3] = static_cast<char>(value >> 24);
+    to[4] = static_cast<char>(value >> 32);
+    to[5] = static_cast<char>(value >> 40);
+    to[6] = static_cast<char>(value >> 48);
+    to[7] = static_cast<char>(value >> 56);
+}
+
 // The cursor of a new line, with room for line_room bytes.
 inline char* line_start(const PlatformServices& io) {
     return output_room(io, output.text + output.used, line_room);
@@ -57,9 +77,9 @@ struct HexPairs {
 };
 constexpr HexPairs hex_pairs = HexPairs();
 
-// The eight digits are put together in one word from the table, most
-// significant first as they lie in memory; the word is stored whole and the
-// cursor moves past the digits that count.
+// The eight digits are put together in one word from the table, the most
+// significant in its lowest byte, as they go out; the word is stored whole and
+// the cursor moves past the digits that count.
 inline char* line_hex(char* end, Address value) {
     uint64_t digits = uint64_t{hex_pairs.pairs[value >> 24]} |
                       uint64_t{hex_pairs.pairs[(value >> 16) & 0xFFu]} << 16 |
@@ -67,7 +87,7 @@ inline char* line_hex(char* end, Address value) {
                       uint64_t{hex_pairs.pairs[value & 0xFFu]} << 48;
     unsigned zeros = static_cast<unsigned>(__builtin_clz(value | 1u)) / 4u;  // 0 keeps one digit
     digits >>= 8u * zeros;
-    __builtin_memcpy(end, &digits, 8);
+    store_little64(end, digits);
     return end + 8 - zeros;
 }
 #endif
@@ -161,9 +181,8 @@ inline char* line_shown(char* end, const uint8_t* text, uint16_t left, uint16_t&
 // byte of its own, whatever the field after the name holds.
 inline char* line_name(char* end, const SectionHeader& section, Terminal terminal) {
     if (terminal == NoTerminal) {  // all eight bytes are stored; the cursor moves by the name's length
-        uint64_t name;
-        __builtin_memcpy(&name, section.Name, sizeof name);
-        __builtin_memcpy(end, &name, sizeof name);
+        uint64_t name = load_little64(section.Name);
+        store_little64(end, name);
         // Whole-word steps instead of a branch per byte: the lowest byte whose
         // top bit nuls has set is the first NUL.
         uint64_t nuls = (name - 0x0101010101010101u) & ~name & 0x8080808080808080u;

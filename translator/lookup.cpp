@@ -34,11 +34,11 @@ Address convert_address(const char* text) {
 
 bool section_test(const PlatformServices& io, const DirectionProfile& profile,
                   Address address, const SectionHeader& section) {
-    Address start = section.*profile.source_start;
-    Address stop = start + section.*profile.source_length;  // wraps: such a range never matches
+    Address start = (section.*profile.source_start).value();
+    Address stop = start + (section.*profile.source_length).value();  // wraps: such a range never matches
     if (!(address < stop && address >= start)) return false;
 
-    char* end = line_hex(line_start(io), address - start + section.*profile.target_base);
+    char* end = line_hex(line_start(io), address - start + (section.*profile.target_base).value());
     end = line_text(end, " in ");
     end = line_name(end, section, io.terminal);
     line_keep(line_end(end, io.line_end));

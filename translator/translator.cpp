@@ -55,16 +55,16 @@ static bool read_record(const PlatformServices& io, uint16_t size) {
 // What every listing line of a run shares, taken from the profile and the
 // services once, so that the loop keeps it at hand.
 struct ListingStyle {
-    Address SectionHeader::*start;
-    Address SectionHeader::*length;
+    Little32 SectionHeader::*start;
+    Little32 SectionHeader::*length;
     Terminal terminal;
     char line_end[2];  // the second is NUL for a one-character line end
 };
 
 // "S-E Size:L name" with E = S + L - 1, or "S name" when L is 0.
 static char* listing_line(char* end, const ListingStyle& style, const SectionHeader& section) {
-    Address start = section.*style.start;
-    Address length = section.*style.length;
+    Address start = (section.*style.start).value();
+    Address length = (section.*style.length).value();
     if (length == 0) {
         end = line_hex(end, start);
     } else {
@@ -101,7 +101,7 @@ __attribute__((noinline)) static int run(const ToolSettings& tool, const Platfor
     if (header.dos.e_magic[0] != 'M' || header.dos.e_magic[1] != 'Z')
         return fail(io, "No MZ header found, this is not a executable.", 5);
 
-    if (!io.seek(io.context, static_cast<int32_t>(header.dos.e_lfanew), SeekFromStart))
+    if (!io.seek(io.context, static_cast<int32_t>(header.dos.e_lfanew.value()), SeekFromStart))
         return fail(io, "Error during seek to PE header.", 6);
     if (!read_record(io, sizeof(FileHeader)))
         return fail(io, "The file is cutoff before the first part of the PE header.", 7);
@@ -111,8 +111,8 @@ __attribute__((noinline)) static int run(const ToolSettings& tool, const Platfor
 
     // The optional header is skipped by its declared size alone; its kind and
     // contents are never looked at.
-    Count section_count = header.file.NumberOfSections;
-    uint16_t optional_size = header.file.SizeOfOptionalHeader;
+    Count section_count = header.file.NumberOfSections.value();
+    uint16_t optional_size = header.file.SizeOfOptionalHeader.value();
     if (!io.seek(io.context, optional_size, SeekFromCurrent))
         return fail(io, "Error during seek to section table.", 9);
 

@@ -17,44 +17,61 @@
 typedef uint32_t Address;
 typedef uint16_t Count;
 
-#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "header records are read in place and assume a little-endian target"
-#endif
+// Numbers kept as little-endian bytes: every field of the records below, as
+// the file holds it. Each is taken byte by byte, by shifts, so the logic reads
+// the same numbers on a processor of either byte order; where the processor's
+// own order is little-endian, the compiler makes that one load. Always inline:
+// an out-of-line copy would be handed the bytes one by one.
+struct Little16 {
+    uint8_t bytes[2];
+    __attribute__((always_inline)) uint16_t value() const {
+        return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    }
+};
+struct Little32 {
+    uint8_t bytes[4];
+    __attribute__((always_inline)) uint32_t value() const {
+        return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+               uint32_t{bytes[3]} << 24;
+    }
+};
 
-// The records below are read straight from the file into the header buffer
-// and their fields are used in place. All fields are little-endian.
+// The records below are read straight from the file into the header buffer,
+// and their fields are taken from it in place. Each field lies at a multiple
+// of its size, so a record aligned to 4 lets the compiler load a field whole
+// where the processor asks for aligned loads.
 
 // IMAGE_DOS_HEADER: only e_magic and e_lfanew are examined.
-struct DosHeader {
+struct alignas(4) DosHeader {
     uint8_t e_magic[2];
     uint8_t e_unexamined[58];
-    uint32_t e_lfanew;  // position of the PE signature from the start of the file
+    Little32 e_lfanew;  // position of the PE signature from the start of the file
 };
 
 // The PE signature followed by IMAGE_FILE_HEADER.
-struct FileHeader {
+struct alignas(4) FileHeader {
     uint8_t Signature[4];  // 'P', 'E', 0, 0
-    uint16_t Machine;
-    uint16_t NumberOfSections;
-    uint32_t TimeDateStamp;
-    uint32_t PointerToSymbolTable;
-    uint32_t NumberOfSymbols;
-    uint16_t SizeOfOptionalHeader;
-    uint16_t Characteristics;
+    Little16 Machine;
+    Little16 NumberOfSections;
+    Little32 TimeDateStamp;
+    Little32 PointerToSymbolTable;
+    Little32 NumberOfSymbols;
+    Little16 SizeOfOptionalHeader;
+    Little16 Characteristics;
 };
 
 // IMAGE_SECTION_HEADER, one entry of the section table.
-struct SectionHeader {
+struct alignas(4) SectionHeader {
     uint8_t Name[8];  // NUL-padded; a name of 8 bytes has no terminating NUL
-    uint32_t VirtualSize;
-    uint32_t VirtualAddress;
-    uint32_t SizeOfRawData;
-    uint32_t PointerToRawData;
-    uint32_t PointerToRelocations;
-    uint32_t PointerToLinenumbers;
-    uint16_t NumberOfRelocations;
-    uint16_t NumberOfLinenumbers;
-    uint32_t Characteristics;
+    Little32 VirtualSize;
+    Little32 VirtualAddress;
+    Little32 SizeOfRawData;
+    Little32 PointerToRawData;
+    Little32 PointerToRelocations;
+    Little32 PointerToLinenumbers;
+    Little16 NumberOfRelocations;
+    Little16 NumberOfLinenumbers;
+    Little32 Characteristics;
 };
 
 static_assert(sizeof(DosHeader) == 64, "DOS header layout");
@@ -75,11 +92,11 @@ static_assert(sizeof(HeaderBuffer) == longest_read, "the platforms' longest read
 // the tool translates into; lookup tests the range in the space it translates
 // from and adds the base of the other space.
 struct DirectionProfile {
-    uint32_t SectionHeader::*listed_start;
-    uint32_t SectionHeader::*listed_length;
-    uint32_t SectionHeader::*source_start;
-    uint32_t SectionHeader::*source_length;
-    uint32_t SectionHeader::*target_base;
+    Little32 SectionHeader::*listed_start;
+    Little32 SectionHeader::*listed_length;
+    Little32 SectionHeader::*source_start;
+    Little32 SectionHeader::*source_length;
+    Little32 SectionHeader::*target_base;
 };
 
 const DirectionProfile& direction_profile(TranslationDirection direction);
