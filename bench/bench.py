@@ -208,6 +208,15 @@ def section_image(count):
     return images.build_image({"sections": sections})
 
 
+def other_linux_machines():
+    """(processor, name) of each Linux machine of the build's table
+    (targets/linux_architectures.txt) but this one: the build makes their
+    programs in a folder named after the processor."""
+    with open(os.path.join(ROOT, "targets", "linux_architectures.txt")) as f:
+        rows = [line.split(None, 5) for line in f if line.strip() and not line.startswith("#")]
+    return [(row[0], row[5].strip()) for row in rows if row[0] != os.uname().machine]
+
+
 # ----------------------------------------------------------------- printing
 
 def milliseconds(seconds):
@@ -361,15 +370,18 @@ def main():
     os.remove(huge)
 
     deliverables = []
-    for label, relative in (("ostrel (Linux x86-64, static, as installed)", "targets/ostrel"),
-                            ("marrick (Linux x86-64, static, as installed)", "targets/marrick"),
-                            ("ostrel.exe (32-bit Windows)", "win32/ostrel.exe"),
-                            ("marrick.exe (32-bit Windows)", "win32/marrick.exe"),
-                            ("OSTREL.COM (16-bit DOS)", "dos/OSTREL.COM"),
-                            ("MARRICK.COM (16-bit DOS)", "dos/MARRICK.COM"),
-                            ("ostrel (Linux ARM64, static, as installed)", "aarch64/ostrel"),
-                            ("marrick (Linux ARM64, static, as installed)", "aarch64/marrick"),
-                            ("the browser page, both tools", os.path.relpath(page_file, build))):
+    programs = [("ostrel (Linux x86-64, static, as installed)", "targets/ostrel"),
+                ("marrick (Linux x86-64, static, as installed)", "targets/marrick"),
+                ("ostrel.exe (32-bit Windows)", "win32/ostrel.exe"),
+                ("marrick.exe (32-bit Windows)", "win32/marrick.exe"),
+                ("OSTREL.COM (16-bit DOS)", "dos/OSTREL.COM"),
+                ("MARRICK.COM (16-bit DOS)", "dos/MARRICK.COM")]
+    for processor, name in other_linux_machines():
+        for tool in ("ostrel", "marrick"):
+            programs.append(("%s (Linux %s, static, as installed)" % (tool, name),
+                             "%s/%s" % (processor, tool)))
+    programs.append(("the browser page, both tools", os.path.relpath(page_file, build)))
+    for label, relative in programs:
         path = os.path.join(build, relative)
         deliverables.append((label, path, os.path.getsize(path) if os.path.isfile(path) else None))
 
@@ -399,9 +411,8 @@ def main():
     targets.append("- Lookup at most %s instructions: %s. **%s**"
                    % (format(LOOKUP_INSTRUCTION_LIMIT, ","), "; ".join(parts),
                       verdict(max(ostrel_lookup.ir, marrick_lookup.ir) <= LOOKUP_INSTRUCTION_LIMIT)))
-    # The size target is the x86-64 programs'. The ARM64 programs' segments
-    # are aligned to 64 KiB, for kernels with 64 KiB pages, which makes them
-    # larger by padding alone; their sizes are in the table.
+    # The size target is the x86-64 programs'; the other Linux machines'
+    # sizes are in the table (see sizes below).
     for label, _, size in deliverables[:2]:
         name = label.split()[0] + " (Linux x86-64)"
         if size is None:
@@ -493,9 +504,10 @@ def main():
              % (answers["ostrel"], answers["rva2ofs"], answers["pefile"], answers["marrick"],
                 answers["ofs2rva"], "all agree" if agree else "THEY DISAGREE",
                 "the same lines as ostrel's and marrick's" if page_agree else "OTHER LINES"))
-    sizes = ("The size target is the x86-64 programs'. The ARM64 programs' two segments are "
-             "aligned to 64 KiB, so that they load on kernels with 64 KiB pages: they are "
-             "larger by that padding alone.")
+    sizes = ("The size target is the x86-64 programs'. The ARM64 and 64-bit POWER programs' "
+             "two segments are aligned to 64 KiB, so that they load on kernels with 64 KiB "
+             "pages: they are larger by that padding alone. The 64-bit RISC-V programs are "
+             "linked with glibc, as Debian has no musl for riscv64.")
     text = header + lines + ["", check, "", sizes, "", "Targets:", ""] + targets
     print("\n".join(text))
     with open(options.results, "w") as f:

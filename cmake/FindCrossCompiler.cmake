@@ -1,7 +1,7 @@
 # Finds a GNU cross compiler: <triplet>-g++ for CrossCompiler_TRIPLET, and
 # <triplet>-<tool> for each binutils program of CrossCompiler_TOOLS. Sets
-# CrossCompiler_FOUND, and CrossCompiler_MISSING to the first program that is
-# not there.
+# CrossCompiler_FOUND, CrossCompiler_CXX to the path of that g++, and
+# CrossCompiler_MISSING to the first program that is not there.
 #
 # -DCMAKE_DISABLE_FIND_PACKAGE_CrossCompiler=ON hides every cross compiler,
 # as on a system without them.
@@ -17,3 +17,6 @@ foreach(_program g++ ${CrossCompiler_TOOLS})
     break()
   endif()
 endforeach()
+string(MAKE_C_IDENTIFIER "CROSS_${CrossCompiler_TRIPLET}_g++" _variable)
+string(TOUPPER "${_variable}" _variable)
+set(CrossCompiler_CXX ${${_variable}})

@@ -1,22 +1,21 @@
 # Finds musl as Debian's musl-dev installs it (musl-dev:<architecture> for
 # another machine, through dpkg's multi-arch): its headers, start files and
-# static C library, for the processor Musl_PROCESSOR (by default
-# CMAKE_SYSTEM_PROCESSOR). Sets Musl_FOUND, Musl_INCLUDE_DIR and
-# Musl_LIBRARY_DIR.
+# static C library, in the folders of its triplet Musl_TRIPLET (by default
+# <CMAKE_SYSTEM_PROCESSOR>-linux-musl; targets/linux_architectures.txt names
+# each machine's). Sets Musl_FOUND, Musl_INCLUDE_DIR and Musl_LIBRARY_DIR.
 #
 # -DCMAKE_DISABLE_FIND_PACKAGE_Musl=ON hides it, as on a system without it.
-if(NOT Musl_PROCESSOR)
-  set(Musl_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
+if(NOT Musl_TRIPLET)
+  set(Musl_TRIPLET ${CMAKE_SYSTEM_PROCESSOR}-linux-musl)
 endif()
-set(_musl_triplet ${Musl_PROCESSOR}-linux-musl)
-find_path(MUSL_INCLUDE_DIR_${Musl_PROCESSOR} stdlib.h
-  PATHS /usr/include/${_musl_triplet} NO_DEFAULT_PATH
-  DOC "musl's headers for ${Musl_PROCESSOR}")
-find_path(MUSL_LIBRARY_DIR_${Musl_PROCESSOR} NAMES libc.a
-  PATHS /usr/lib/${_musl_triplet} NO_DEFAULT_PATH
-  DOC "musl's start files and libc.a for ${Musl_PROCESSOR}")
-set(Musl_INCLUDE_DIR ${MUSL_INCLUDE_DIR_${Musl_PROCESSOR}})
-set(Musl_LIBRARY_DIR ${MUSL_LIBRARY_DIR_${Musl_PROCESSOR}})
+find_path(MUSL_INCLUDE_DIR_${Musl_TRIPLET} stdlib.h
+  PATHS /usr/include/${Musl_TRIPLET} NO_DEFAULT_PATH
+  DOC "musl's headers for ${Musl_TRIPLET}")
+find_path(MUSL_LIBRARY_DIR_${Musl_TRIPLET} NAMES libc.a
+  PATHS /usr/lib/${Musl_TRIPLET} NO_DEFAULT_PATH
+  DOC "musl's start files and libc.a for ${Musl_TRIPLET}")
+set(Musl_INCLUDE_DIR ${MUSL_INCLUDE_DIR_${Musl_TRIPLET}})
+set(Musl_LIBRARY_DIR ${MUSL_LIBRARY_DIR_${Musl_TRIPLET}})
 set(Musl_FOUND FALSE)
 if(Musl_INCLUDE_DIR AND Musl_LIBRARY_DIR AND EXISTS ${Musl_LIBRARY_DIR}/crt1.o
    AND EXISTS ${Musl_LIBRARY_DIR}/crti.o AND EXISTS ${Musl_LIBRARY_DIR}/crtn.o)

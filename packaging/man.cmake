@@ -1,6 +1,7 @@
 # Man pages of the native tools, made from one template with each tool's
-# texts (targets/tools.cmake) and the release date, and compressed (gzip -n:
-# no name or time stamp, so that the result is reproducible) for installing.
+# texts (targets/tools.cmake), the Linux machines and the release date, and
+# compressed (gzip -n: no name or time stamp, so that the result is
+# reproducible) for installing.
 find_program(GZIP gzip REQUIRED)
 
 # add_gzipped(<target> <file>): makes <file>.gz, reproducibly, in every build.
@@ -30,6 +31,18 @@ function(add_man_page tool)
   configure_file(${PROJECT_SOURCE_DIR}/man/tool.1.in ${page} @ONLY)
   add_gzipped(${tool}-man ${page})
 endfunction()
+
+# The Linux machines the tools are built for (targets/linux_architectures.txt),
+# as people call them, in the table's order: "A, B and C", a line each, as a
+# page's lines are short.
+include(${PROJECT_SOURCE_DIR}/targets/linux_architectures.cmake)
+set(LINUX_MACHINES)
+foreach(architecture ${LINUX_ARCHITECTURES})
+  list(APPEND LINUX_MACHINES "${LINUX_${architecture}_NAME}")
+endforeach()
+list(POP_BACK LINUX_MACHINES last)
+list(JOIN LINUX_MACHINES ",\n" LINUX_MACHINES)
+set(LINUX_MACHINES "${LINUX_MACHINES}\nand ${last}")
 
 # MAN_PAGES: the pages, in the order of TOOLS.
 set(MAN_PAGES)

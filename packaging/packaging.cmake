@@ -10,7 +10,8 @@
 #   one folder ("release");
 # - the Linux tar.gz: the native tools, their man pages, a README and
 #   SHA256SUMS in one folder ("linux").
-# The Debian package and the tar.gz ship the tools linked with musl
+# The Debian package and the tar.gz ship the tools linked statically with the
+# C library of their machine's row of targets/linux_architectures.txt
 # (targets/posix.cmake), and a sub-build of the tools for another machine
 # makes its own (CMakeLists.txt); the zip is made where both the Windows and
 # the DOS programs are.
@@ -101,21 +102,26 @@ endfunction()
 set(CPACK_GENERATOR)
 set(PACKAGE_TARGETS)
 
-# The Debian package and the Linux tar.gz, of the tools linked with musl.
+# The Debian package and the Linux tar.gz, of the tools linked statically
+# with the C library that the machine's row of the table of Linux machines
+# (targets/linux_architectures.txt) names: musl, or glibc where Debian has no
+# musl for it.
 get_property(NATIVE_LIBRARY GLOBAL PROPERTY NATIVE_LIBRARY)
+include(${PROJECT_SOURCE_DIR}/targets/linux_architectures.cmake)
 # Debian's name for the machine.
-set(DEBIAN_ARCHITECTURES x86_64:amd64 aarch64:arm64)
 set(DEBIAN_ARCHITECTURE)
-foreach(pair ${DEBIAN_ARCHITECTURES})
-  string(REPLACE ":" ";" pair ${pair})
-  list(GET pair 0 processor)
-  if(processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
-    list(GET pair 1 DEBIAN_ARCHITECTURE)
-  endif()
-endforeach()
-if(NOT NATIVE_LIBRARY STREQUAL "musl")
-  leave_out("the Debian package and the Linux tar.gz"
-            "they ship the tools linked with musl; Debian: musl-dev")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(DEBIAN_ARCHITECTURE ${LINUX_ARCHITECTURE_${CMAKE_SYSTEM_PROCESSOR}})
+endif()
+if(LINUX_${DEBIAN_ARCHITECTURE}_LIBRARY STREQUAL "glibc")
+  set(packaged_library system-static)
+  set(why "they ship the tools linked statically with glibc")
+else()
+  set(packaged_library musl)
+  set(why "they ship the tools linked with musl; Debian: musl-dev")
+endif()
+if(NOT NATIVE_LIBRARY STREQUAL packaged_library)
+  leave_out("the Debian package and the Linux tar.gz" "${why}")
 elseif(NOT DEBIAN_ARCHITECTURE)
   leave_out("the Debian package and the Linux tar.gz"
             "no Debian architecture is known for ${CMAKE_SYSTEM_PROCESSOR}")
@@ -126,6 +132,15 @@ else()
   set(PACKAGE_MAINTAINER "Pellam <pellam@example.org>" CACHE STRING
       "the Maintainer of the Debian package, with an address")
   set(DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
+  # Every machine's package says which C library the tools of each are
+  # linked with: musl, but glibc on those it names.
+  set(GLIBC_ARCHITECTURES)
+  foreach(architecture ${LINUX_ARCHITECTURES})
+    if(LINUX_${architecture}_LIBRARY STREQUAL "glibc")
+      list(APPEND GLIBC_ARCHITECTURES ${architecture})
+    endif()
+  endforeach()
+  list(JOIN GLIBC_ARCHITECTURES " and " GLIBC_ARCHITECTURES)
   configure_file(packaging/debian/copyright ${DEBIAN_DIR}/copyright @ONLY)
   configure_file(packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
   add_gzipped(debian-changelog ${DEBIAN_DIR}/changelog)

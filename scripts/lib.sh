@@ -6,14 +6,31 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
 
 # What building everything (the tests' own programs included) takes, from
-# Debian's archive; the arm64 musl through dpkg's multi-arch (BUILD_ARCHITECTURES).
+# Debian's archive; with, for each other Linux machine (linux_architectures
+# below), its cross g++ and its C library: its musl through dpkg's multi-arch
+# (BUILD_ARCHITECTURES), or its glibc as Debian packs it for cross compilers.
 BUILD_PACKAGES=(
   cmake make g++ python3 googletest libgtest-dev binutils musl-dev fakeroot
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  g++-aarch64-linux-gnu musl-dev:arm64
   clang-14 libclang-rt-14-dev lld-14 llvm-14
 )
-BUILD_ARCHITECTURES=(arm64)
+BUILD_ARCHITECTURES=()
+
+# The rows of the table of Linux machines (targets/linux_architectures.txt, which
+# says what each column means) other than this machine's, one a line.
+linux_architectures() {
+  grep -v '^#' "$ROOT/targets/linux_architectures.txt" |
+    awk -v host="$(dpkg --print-architecture)" '$2 != host'
+}
+while read -r _ architecture triplet library _; do
+  BUILD_PACKAGES+=("g++-${triplet//_/-}")
+  if [ "$library" = glibc ]; then
+    BUILD_PACKAGES+=("libc6-dev-$architecture-cross")
+  else
+    BUILD_PACKAGES+=("musl-dev:$architecture")
+    BUILD_ARCHITECTURES+=("$architecture")
+  fi
+done < <(linux_architectures)
 # What running the test suite takes besides (Chromium, its driver and Selenium
 # run the browser page); the 32-bit Wine and the emulated CPUs come from
 # tests/runtime/install_runtime.sh.
@@ -30,12 +47,12 @@ as_root() {
 }
 
 # ensure_architecture ARCHITECTURE: dpkg installs that machine's packages
-# beside this one's (multi-arch).
+# beside this one's (multi-arch); ensure_packages reads the archive's lists
+# again before it installs any.
 ensure_architecture() {
   if ! dpkg --print-foreign-architectures | grep -qx "$1"; then
     echo "Adding the $1 architecture to dpkg"
     as_root dpkg --add-architecture "$1"
-    as_root "${APT[@]}" update -qq
   fi
 }
 

@@ -9,20 +9,25 @@
 #
 # Another compiler or machine is a toolchain file that names the compiler and,
 # as TOOL_PLATFORM, the rules of targets/ that it builds by (posix, win32, dos
-# or browser), and its add_cross_build() below.
+# or browser), and its add_cross_build() below; another Linux machine is one
+# line of linux_architectures.txt.
 include(ExternalProject)
 
-# add_cross_build(<toolchain> [PROGRAMS <target>=<file>...]
-#                 [TEST_TOOLS <target>=<file>...]): the sub-build of
-# toolchains/<toolchain>.cmake, in cross/<toolchain>/, which makes the
-# programs, and the test tools when BUILD_TESTING is on: each a target of the
-# sub-build and its file, relative to this build's folder. This is the one
-# place that names them: the target <toolchain> keeps each file's full path as
-# its property named after the sub-build's target, which the tests and the
-# packaging read, and the programs' paths, in order, as PROGRAMS. The global
-# property CROSS_BUILDS lists the sub-builds.
-function(add_cross_build toolchain)
-  cmake_parse_arguments(PARSE_ARGV 1 cross "" "" "PROGRAMS;TEST_TOOLS")
+# add_cross_build(<name> [TOOLCHAIN <toolchain>] [SETTINGS <variable>=<value>...]
+#                 [PROGRAMS <target>=<file>...] [TEST_TOOLS <target>=<file>...]):
+# the sub-build <name> of toolchains/<toolchain>.cmake (by default
+# toolchains/<name>.cmake), with those variables set, in cross/<name>/, which
+# makes the programs, and the test tools when BUILD_TESTING is on: each a
+# target of the sub-build and its file, relative to this build's folder. This
+# is the one place that names them: the target <name> keeps each file's full
+# path as its property named after the sub-build's target, which the tests
+# and the packaging read, and the programs' paths, in order, as PROGRAMS. The
+# global property CROSS_BUILDS lists the sub-builds.
+function(add_cross_build name)
+  cmake_parse_arguments(PARSE_ARGV 1 cross "" "TOOLCHAIN" "SETTINGS;PROGRAMS;TEST_TOOLS")
+  if(NOT cross_TOOLCHAIN)
+    set(cross_TOOLCHAIN ${name})
+  endif()
   set(kinds PROGRAMS)
   if(BUILD_TESTING)
     list(APPEND kinds TEST_TOOLS)
@@ -39,19 +44,21 @@ function(add_cross_build toolchain)
       list(APPEND properties ${target} ${CMAKE_BINARY_DIR}/${file})
     endforeach()
   endforeach()
-  ExternalProject_Add(${toolchain}
+  list(TRANSFORM cross_SETTINGS PREPEND -D OUTPUT_VARIABLE settings)
+  ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     PREFIX ${CMAKE_BINARY_DIR}/cross
-    BINARY_DIR ${CMAKE_BINARY_DIR}/cross/${toolchain}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/cross/${name}
     CMAKE_ARGS
-      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/toolchains/${toolchain}.cmake
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/toolchains/${cross_TOOLCHAIN}.cmake
       -DOUTPUT_ROOT=${CMAKE_BINARY_DIR}
       -DBUILD_TESTING=${BUILD_TESTING}
+      ${settings}
     BUILD_ALWAYS TRUE
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${PROGRAMS} ${TEST_TOOLS})
-  set_target_properties(${toolchain} PROPERTIES ${properties} PROGRAMS "${PROGRAMS}")
-  set_property(GLOBAL APPEND PROPERTY CROSS_BUILDS ${toolchain})
+  set_target_properties(${name} PROPERTIES ${properties} PROGRAMS "${PROGRAMS}")
+  set_property(GLOBAL APPEND PROPERTY CROSS_BUILDS ${name})
 endfunction()
 
 # 32-bit Windows: MinGW-w64's g++ and its binutils.
@@ -115,31 +122,63 @@ else()
             "no clang++-14 that links wasm32 with llvm-ar-14; Debian: clang-14, lld-14, llvm-14")
 endif()
 
-# The sub-builds of the native tools for other machines, each of which makes
-# its own packages (packaging/packaging.cmake).
+# The native tools for every other Linux machine of linux_architectures.txt:
+# the sub-build <processor>-linux of toolchains/linux.cmake, in <processor>/,
+# which makes that machine's own packages (packaging/packaging.cmake). The
+# row of this machine's processor is the native tools themselves. Configure
+# says in one line which C library each machine's tools are linked with, or
+# what it lacks for them. POSIX_CROSS_BUILDS lists these sub-builds, and
+# LINUX_CROSS_ARCHITECTURES their machines by Debian's names, in the same
+# order.
+include(${CMAKE_CURRENT_LIST_DIR}/linux_architectures.cmake)
 set(POSIX_CROSS_BUILDS)
-
-# Linux on ARM64: Debian's cross g++ and arm64 musl. On an ARM64 machine the
-# native tools are these.
-if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-  set(CrossCompiler_TRIPLET aarch64-linux-gnu)
+set(LINUX_CROSS_ARCHITECTURES)
+foreach(architecture ${LINUX_ARCHITECTURES})
+  set(processor ${LINUX_${architecture}_PROCESSOR})
+  set(library ${LINUX_${architecture}_LIBRARY})
+  if(processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
+    continue()
+  endif()
+  set(machine "Linux on ${LINUX_${architecture}_NAME}")
+  set(CrossCompiler_TRIPLET ${LINUX_${architecture}_TRIPLET})
   set(CrossCompiler_TOOLS objcopy)
   set(CrossCompiler_MISSING ${CrossCompiler_TRIPLET}-g++)
   find_package(CrossCompiler)
-  set(Musl_PROCESSOR aarch64)
-  find_package(Musl)
-  if(CrossCompiler_FOUND AND Musl_FOUND)
-    add_cross_build(aarch64-linux PROGRAMS ostrel=aarch64/ostrel marrick=aarch64/marrick
-                    TEST_TOOLS ostrel-pinned=aarch64/ostrel-pinned)
-    list(APPEND POSIX_CROSS_BUILDS aarch64-linux)
-  elseif(NOT CrossCompiler_FOUND)
-    leave_out("ostrel and marrick for Linux on ARM64"
-              "no ${CrossCompiler_MISSING}; Debian: g++-aarch64-linux-gnu")
-  else()
-    leave_out("ostrel and marrick for Linux on ARM64"
-              "no musl for aarch64; Debian: musl-dev:arm64")
+  string(REPLACE "_" "-" compiler_package g++-${CrossCompiler_TRIPLET})
+  if(NOT CrossCompiler_FOUND)
+    leave_out("ostrel and marrick for ${machine}"
+              "no ${CrossCompiler_MISSING}; Debian: ${compiler_package}")
+    continue()
   endif()
-endif()
+  if(library STREQUAL "glibc")
+    # The cross compiler's own C library, whose libc.a Debian packs apart.
+    execute_process(COMMAND ${CrossCompiler_CXX} -print-file-name=libc.a
+                    OUTPUT_VARIABLE static_glibc OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${static_glibc}")
+      leave_out("ostrel and marrick for ${machine}"
+                "no static glibc for ${processor}; Debian: libc6-dev-${architecture}-cross")
+      continue()
+    endif()
+    file(REAL_PATH ${static_glibc} static_glibc)
+    set(linked "glibc (${static_glibc}), as Debian has no musl for ${architecture}")
+  else()
+    set(Musl_TRIPLET ${library})
+    find_package(Musl)
+    if(NOT Musl_FOUND)
+      leave_out("ostrel and marrick for ${machine}"
+                "no musl for ${processor}; Debian: musl-dev:${architecture}")
+      continue()
+    endif()
+    set(linked "musl (${Musl_LIBRARY_DIR})")
+  endif()
+  message(STATUS "Tools for ${machine} (${architecture}): linked statically with ${linked}")
+  add_cross_build(${processor}-linux TOOLCHAIN linux SETTINGS LINUX_ARCHITECTURE=${architecture}
+                  PROGRAMS ostrel=${processor}/ostrel marrick=${processor}/marrick
+                  TEST_TOOLS ostrel-pinned=${processor}/ostrel-pinned)
+  list(APPEND POSIX_CROSS_BUILDS ${processor}-linux)
+  list(APPEND LINUX_CROSS_ARCHITECTURES ${architecture})
+endforeach()
+unset(Musl_TRIPLET)
 
 # The fuzz target, for the tests: the translator and the target built by
 # clang++-14 with its sanitizers (toolchains/fuzz-clang.cmake).

@@ -18,18 +18,30 @@ endif()
 # rather than glibc: glibc's start-up alone costs ten times what a whole
 # lookup costs with musl (bench/), and the program is some twenty KiB. Only
 # the tools use musl; the unit tests and the fuzzer keep the usual toolchain.
-# These are the tools that the packages ship.
+# These are the tools that the packages ship. On a Linux machine of
+# linux_architectures.txt, its row names the C library: the triplet of its
+# musl, or glibc where Debian has no musl for it.
 #
 # The compiler builds them with musl's headers in place of the system's (its
 # own headers, such as stddef.h, stay), and links with musl's start files and
 # C library in place of its own. The tools use nothing from the C++ library.
-find_package(Musl)
+include(${CMAKE_CURRENT_LIST_DIR}/linux_architectures.cmake)
+set(LINUX_LIBRARY)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND LINUX_ARCHITECTURE_${CMAKE_SYSTEM_PROCESSOR})
+  set(LINUX_LIBRARY ${LINUX_${LINUX_ARCHITECTURE_${CMAKE_SYSTEM_PROCESSOR}}_LIBRARY})
+endif()
+if(NOT LINUX_LIBRARY STREQUAL "glibc")
+  if(LINUX_LIBRARY)
+    set(Musl_TRIPLET ${LINUX_LIBRARY})
+  endif()
+  find_package(Musl)
+endif()
 if(Musl_FOUND)
   set(NATIVE_LIBRARY musl)
   message(STATUS "Native tools: linked statically with musl (${Musl_LIBRARY_DIR})")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                   OUTPUT_VARIABLE COMPILER_INCLUDE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
-elseif(CMAKE_CROSSCOMPILING)
+elseif(CMAKE_CROSSCOMPILING AND NOT LINUX_LIBRARY STREQUAL "glibc")
   # targets/cross.cmake starts such a sub-build only where it found musl.
   message(FATAL_ERROR "the tools for ${CMAKE_SYSTEM_PROCESSOR} need its musl"
                       " (Debian: musl-dev for that architecture)")
@@ -43,15 +55,23 @@ else()
   if(NATIVE_STATIC_LINK)
     set(NATIVE_LIBRARY system-static)
     set(how statically)
+  elseif(CMAKE_CROSSCOMPILING)
+    # targets/cross.cmake starts such a sub-build only where it found libc.a.
+    message(FATAL_ERROR "the tools for ${CMAKE_SYSTEM_PROCESSOR} need its static C library")
   else()
     set(NATIVE_LIBRARY system-dynamic)
     set(how dynamically)
   endif()
-  message(STATUS "Native tools: linked ${how} with the system's C library"
-                 " (no musl here; Debian: musl-dev)")
+  if(LINUX_LIBRARY STREQUAL "glibc")
+    set(why "Debian has no musl for ${CMAKE_SYSTEM_PROCESSOR}")
+  else()
+    set(why "no musl here; Debian: musl-dev")
+  endif()
+  message(STATUS "Native tools: linked ${how} with the system's C library (${why})")
 endif()
-# What the packaging needs to know (packaging/packaging.cmake): only the
-# tools linked with musl are packaged.
+# What the packaging needs to know (packaging/packaging.cmake): the packages
+# ship the tools linked statically with the C library that their machine's
+# row of linux_architectures.txt names.
 set_property(GLOBAL PROPERTY NATIVE_LIBRARY ${NATIVE_LIBRARY})
 
 # platform_code(<target>): compiles the code of <target> (a program, or the
@@ -68,26 +88,28 @@ function(platform_code target)
 endfunction()
 
 # platform_program(<target> <tool>): builds the program <target> as it is
-# installed, with 64-bit file offsets: against musl, static and stripped; or
-# with the system's C library.
+# installed, with 64-bit file offsets: static and stripped, against musl or
+# the system's C library; or linked dynamically with the latter where it
+# cannot be linked statically.
 function(platform_program target tool)
   target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
   if(POSIX_OUTPUT_DIR)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${POSIX_OUTPUT_DIR})
   endif()
-  if(NATIVE_LIBRARY STREQUAL "system-static")
-    target_link_options(${target} PRIVATE -static)
-  endif()
-  if(NOT NATIVE_LIBRARY STREQUAL "musl")
+  if(NATIVE_LIBRARY STREQUAL "system-dynamic")
     return()
+  elseif(NATIVE_LIBRARY STREQUAL "system-static")
+    target_link_options(${target} PRIVATE -static -s)
+  else()
+    # Start files first, then the objects, then musl's C library, then
+    # crtn.o. Nothing else is linked in (not even libgcc, which the tools do
+    # not need), so the program is our code and musl's, as the package's
+    # copyright file says.
+    target_link_options(${target} PRIVATE -static -no-pie -nostdlib -s
+      ${Musl_LIBRARY_DIR}/crt1.o ${Musl_LIBRARY_DIR}/crti.o)
+    target_link_libraries(${target} PRIVATE
+      ${Musl_LIBRARY_DIR}/libc.a ${Musl_LIBRARY_DIR}/crtn.o)
   endif()
-  # Start files first, then the objects, then musl's C library, then crtn.o.
-  # Nothing else is linked in (not even libgcc, which the tools do not need),
-  # so the program is our code and musl's, as the package's copyright file says.
-  target_link_options(${target} PRIVATE -static -no-pie -nostdlib -s
-    ${Musl_LIBRARY_DIR}/crt1.o ${Musl_LIBRARY_DIR}/crti.o)
-  target_link_libraries(${target} PRIVATE
-    ${Musl_LIBRARY_DIR}/libc.a ${Musl_LIBRARY_DIR}/crtn.o)
   # Without the compilers' version notes: nothing in the program is unneeded.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>

@@ -1,7 +1,15 @@
-# Linux on ARM64 with Debian's g++-aarch64-linux-gnu: ostrel and marrick,
-# linked statically with Debian's arm64 musl (musl-dev:arm64), by the rules of
-# targets/posix.cmake, in aarch64/.
+# Linux on another machine with Debian's cross g++ for it: ostrel and marrick,
+# linked statically with the C library of that machine's row of
+# targets/linux_architectures.txt, by the rules of targets/posix.cmake, in a
+# folder named after the processor. LINUX_ARCHITECTURE names the row by
+# Debian's name for the machine (targets/cross.cmake sets it).
+include(${CMAKE_CURRENT_LIST_DIR}/../linux_architectures.cmake)
+if(NOT LINUX_${LINUX_ARCHITECTURE}_PROCESSOR)
+  message(FATAL_ERROR "LINUX_ARCHITECTURE is '${LINUX_ARCHITECTURE}', not one of: ${LINUX_ARCHITECTURES}")
+endif()
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_SYSTEM_PROCESSOR ${LINUX_${LINUX_ARCHITECTURE}_PROCESSOR})
+set(CMAKE_CXX_COMPILER ${LINUX_${LINUX_ARCHITECTURE}_TRIPLET}-g++)
 set(TOOL_PLATFORM posix)
+# The compiler's checks read this file again, in a project of their own.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES LINUX_ARCHITECTURE)

@@ -21,9 +21,17 @@ grep -x -- "-- Native tools: linked statically with the system's C library (no m
   "$work/configure.log" >/dev/null || fail "configure does not say how the tools are linked"
 left_out="$(sed -n 's/^-- Left out: //p' "$work/configure.log")"
 echo "$left_out"
+# The tools for each Linux machine of the table but this one, each for want
+# of its cross compiler.
+linux_lines="" linux_names=""
+while read -r processor _ triplet _ _ name; do
+  [ "$processor" != "$(uname -m)" ] || continue
+  linux_lines+="ostrel and marrick for Linux on $name (no $triplet-g++; Debian: g++-${triplet//_/-})"$'\n'
+  linux_names+="ostrel and marrick for Linux on $name; "
+done < <(grep -v '^#' "$root/targets/linux_architectures.txt")
+[ -n "$linux_names" ] || fail "the table names no Linux machine but this one"
 want="ostrel.exe and marrick.exe for 32-bit Windows (no i686-w64-mingw32-g++; Debian: g++-mingw-w64-i686)
-ostrel and marrick for Linux on ARM64 (no aarch64-linux-gnu-g++; Debian: g++-aarch64-linux-gnu)
-the Debian package and the Linux tar.gz (they ship the tools linked with musl; Debian: musl-dev)
+${linux_lines}the Debian package and the Linux tar.gz (they ship the tools linked with musl; Debian: musl-dev)
 the Windows and DOS zip (it holds the Windows and the DOS programs; the Windows programs are left out)"
 [ "$left_out" = "$want" ] || fail "configure leaves out, it says:
 $left_out
@@ -36,7 +44,7 @@ if cmake -S "$root" -B "$work/required" "${hidden[@]}" -DBUILD_TESTING=OFF -DREQ
 fi
 # CMake wraps the message: compared with its lines joined.
 tr -s ' \n' ' ' <"$work/required.log" |
-  grep -q "REQUIRE_ALL is on, and this build would leave out: ostrel.exe and marrick.exe for 32-bit Windows; ostrel and marrick for Linux on ARM64; the Debian package and the Linux tar.gz; the Windows and DOS zip " ||
+  grep -qF "REQUIRE_ALL is on, and this build would leave out: ostrel.exe and marrick.exe for 32-bit Windows; ${linux_names}the Debian package and the Linux tar.gz; the Windows and DOS zip " ||
   fail "configure with REQUIRE_ALL does not name what is left out: $(cat "$work/required.log")"
 
 cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 ||

@@ -8,8 +8,8 @@ user, and the file access as the system calls show it.
     run_native.py e2e|hostile --ostrel P --marrick P [--pinned-ostrel P]
                   [--emulator P] --work DIR
 
-With --emulator (qemu-aarch64 for the ARM64 programs), every program runs
-through it, in every way: the emulator is the process, and the program's
+With --emulator (for the programs of another machine, its qemu: qemu-s390x
+for those of IBM Z), every program runs through it, in every way: the emulator is the process, and the program's
 system calls become its own. Their log then comes from the emulator's
 -strace, which shows the calls the program itself makes, not strace's view
 of the emulator. Without the emulator, the runner says in one line what
@@ -82,7 +82,7 @@ class Native(ways.Host):
         process.returncode = os.waitstatus_to_exitcode(status)
         problems = []
         # A second of waiting that spins would take about a second of CPU;
-        # asleep it takes next to none, under qemu-aarch64 too (its start-up
+        # asleep it takes next to none, under an emulator too (its start-up
         # and translation take a few hundredths of a second).
         cpu = usage.ru_utime + usage.ru_stime
         if cpu > 0.25:
@@ -139,12 +139,12 @@ def main():
     parser.add_argument("--ostrel", required=True)
     parser.add_argument("--marrick", required=True)
     parser.add_argument("--pinned-ostrel", help="an ostrel built with SOURCE_DATE_EPOCH=1794069002")
-    parser.add_argument("--emulator", help="runs the programs through it (qemu-aarch64)")
+    parser.add_argument("--emulator", help="runs the programs through it (such as qemu-s390x)")
     parser.add_argument("--work", required=True)
     options = parser.parse_args()
     emulator = options.emulator and os.path.abspath(options.emulator)
     if emulator and not os.access(emulator, os.X_OK):
-        print(runtime.missing("ARM64", [emulator], emulator))
+        print(runtime.missing(os.path.basename(emulator), [emulator], emulator))
         return runtime.MISSING
     tools = {"ostrel": os.path.abspath(options.ostrel), "marrick": os.path.abspath(options.marrick)}
     folder = os.path.abspath(options.work)

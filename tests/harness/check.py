@@ -120,13 +120,18 @@ def check(case, way, result, platform_word, folder_name=""):
     return problems
 
 
-# System calls that change a file through its descriptor, or by its name.
+# System calls that change a file through its descriptor, or by its name, and
+# that map it; with their names on 32-bit machines, as an emulator's log
+# shows them.
 WRITING_BY_DESCRIPTOR = {"write", "pwrite64", "writev", "pwritev", "pwritev2", "ftruncate",
-                         "fallocate", "fchmod", "fchown", "fsync", "fdatasync", "sync_file_range",
-                         "copy_file_range", "sendfile", "splice", "flock", "mmap"}
-WRITING_BY_NAME = {"truncate", "chmod", "fchmodat", "chown", "fchownat", "lchown", "utimensat",
-                   "utime", "utimes", "futimesat", "unlink", "unlinkat", "rename", "renameat",
-                   "renameat2", "link", "linkat", "creat", "setxattr", "lsetxattr"}
+                         "ftruncate64", "fallocate", "fchmod", "fchown", "fchown32", "fsync",
+                         "fdatasync", "sync_file_range", "sync_file_range2", "copy_file_range",
+                         "sendfile", "sendfile64", "splice", "flock"}
+WRITING_BY_NAME = {"truncate", "truncate64", "chmod", "fchmodat", "chown", "chown32", "fchownat",
+                   "lchown", "lchown32", "utimensat", "utime", "utimes", "futimesat", "unlink",
+                   "unlinkat", "rename", "renameat", "renameat2", "link", "linkat", "creat",
+                   "setxattr", "lsetxattr"}
+MAPPING = {"mmap", "mmap2"}
 # System calls that read a stream, from where the last read ended.
 STREAM_READS = ("read", "readv")
 
@@ -155,9 +160,9 @@ def trace_problems(log, case):
             continue
         call, arguments = c.group(1), c.group(2)
         first = arguments.split(",")[0].strip()
-        if call in WRITING_BY_DESCRIPTOR and call != "mmap" and first in descriptors:
+        if call in WRITING_BY_DESCRIPTOR and first in descriptors:
             problems.append("%s on the image" % call)
-        if call == "mmap" and arguments.split(",")[4].strip() in descriptors:
+        if call in MAPPING and arguments.split(",")[4].strip() in descriptors:
             problems.append("the image is mapped")
         if call in WRITING_BY_NAME and name in arguments:
             problems.append("%s on the image" % call)

@@ -1,6 +1,7 @@
 """The emulators that run programs of other CPUs on this machine: qemu-i386
-under Wine for the 32-bit Windows programs, qemu-aarch64 for the ARM64 Linux
-ones. tests/runtime/install_runtime.sh puts both into one folder (scripts/test
+under Wine for the 32-bit Windows programs, and for the Linux programs of each
+other machine its own (qemu-aarch64 for ARM64, qemu-s390x for IBM Z, ...).
+tests/runtime/install_runtime.sh puts them all into one folder (scripts/test
 runs it). A test that lacks its emulator says in one line what to run and ends
 with the status in RUNTIME_MISSING, which ctest takes as a skip (1 where it is
 not set).

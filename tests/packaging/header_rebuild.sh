@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # A header, changed alone, rebuilds every deliverable: the native tools, those
-# for ARM64, the Windows and DOS programs and the browser's modules. Tried on a
-# copy of the sources with two new headers: one that the platform files
-# include, and one that the translator's config.h includes, so that only the
-# translator's sources read it and the programs take it through the library.
-# The copy is built in a folder of its own, where each program is where it is
-# in the given build.
+# for every other Linux machine, the Windows and DOS programs and the browser's
+# modules. Tried on a copy of the sources with two new headers: one that the
+# platform files include, and one that the translator's config.h includes, so
+# that only the translator's sources read it and the programs take it through
+# the library. The copy is built in a folder of its own, where each program is
+# where it is in the given build.
 # Usage: header_rebuild.sh <source dir> <build dir> <program in it>...
 set -euo pipefail
 root="$1" build="$2"

@@ -3,8 +3,9 @@
 # in different folders, one under umask 022 in UTC and one under umask 077
 # fourteen hours east (Pacific/Kiritimati), and, when this runs as root, one by
 # another user, give byte-identical dist/: programs, SHA256SUMS, Debian
-# packages (amd64 and arm64), zip and tar.gz files, and the browser page. The packages' folders are
-# 0755 and their files 0644 or 0755 all the same.
+# packages and tar.gz files of every Linux machine, the zip, and the browser
+# page. The packages' folders are 0755 and their files 0644 or 0755 all the
+# same.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
 root="$1"
@@ -43,11 +44,16 @@ cat "$work/one/sums"
 for other in $builds; do
   diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
 done
-[ "$(wc -l < "$work/one/sums")" = 11 ] || fail "expected 11 artefacts"
+# A Debian package and a tar.gz for each Linux machine, the zip, the four
+# Windows and DOS programs with their SHA256SUMS, and the browser page.
+machines="$(grep -c '^[^#]' "$root/targets/linux_architectures.txt")"
+artefacts=$((2 * machines + 7))
+[ "$(wc -l < "$work/one/sums")" = "$artefacts" ] || fail "expected $artefacts artefacts"
 
 dist="$work/two/dist"
-modes="$( (dpkg-deb -c "$dist"/*.deb; tar -tvzf "$dist"/*.tar.gz) | awk '{print $1}';
-          unzip -Z "$dist"/*.zip | awk '/^[-d]/ {print $1}')"
+modes="$(for deb in "$dist"/*.deb; do dpkg-deb -c "$deb"; done | awk '{print $1}'
+         for bundle in "$dist"/*.tar.gz; do tar -tvzf "$bundle"; done | awk '{print $1}'
+         unzip -Z "$dist"/*.zip | awk '/^[-d]/ {print $1}')"
 unexpected="$(sort -u <<<"$modes" | grep -vxE 'drwxr-xr-x|-rw-r--r--|-rwxr-xr-x' || true)"
 [ -z "$unexpected" ] || fail "modes under umask 077: $unexpected"
 echo "1 passed, 0 failed"

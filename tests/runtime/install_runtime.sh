@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Installs what running the programs of other CPUs on this machine takes. Its
 # kernel runs no 32-bit x86 code, so the 32-bit Windows programs run under
-# Debian's 32-bit Wine on an emulated 32-bit CPU, and the ARM64 Linux programs
-# on an emulated ARM64 CPU:
+# Debian's 32-bit Wine on an emulated 32-bit CPU, and the Linux programs for
+# every other machine of targets/linux_architectures.txt on an emulation of
+# that machine's CPU, through the emulator that its row names:
 # - wine64 and wine32:i386 from Debian's archive (the i386 architecture is
 #   added to dpkg for that);
-# - qemu-i386 and qemu-aarch64 from Debian 13's qemu-user package (Debian
-#   12's qemu takes over a minute a Wine run), out of the archive that this
-#   machine's apt sources name for its own release (apt_archive.sh), and only
-#   there; fetched with a private apt configuration so that nothing of Debian
-#   13 is installed: only the static ./usr/bin/qemu-i386 and
-#   ./usr/bin/qemu-aarch64 are unpacked, into CACHE. A second run finds both
-#   there and fetches nothing.
+# - qemu-i386 and each Linux machine's emulator from Debian 13's qemu-user
+#   package (Debian 12's qemu takes over a minute a Wine run), out of the
+#   archive that this machine's apt sources name for its own release
+#   (apt_archive.sh), and only there; fetched with a private apt
+#   configuration so that nothing of Debian 13 is installed: only the static
+#   programs ./usr/bin/qemu-* that the tests take are unpacked, into CACHE. A
+#   second run finds them all there and fetches nothing.
 # The binfmt_misc registration that hands 32-bit programs to that qemu-i386 is
 # made by the test run itself (tests/win32/wine32.py), and removed after it;
-# the ARM64 tests start their programs through qemu-aarch64 by name
+# the tests of the Linux programs start them through their emulator by name
 # (tests/e2e/run_native.py --emulator).
 #
 # usage: install_runtime.sh CACHE
@@ -28,7 +29,7 @@ ensure_architecture i386
 # carries on. Wine's console programs need no such cache.
 NO_RECOMMENDS=1 ensure_packages wine64 wine32:i386
 
-emulators=(qemu-i386 qemu-aarch64)
+mapfile -t emulators < <( (echo qemu-i386; linux_architectures | awk '{print $5}') | sort -u)
 there() {
   local emulator
   for emulator in "${emulators[@]}"; do
@@ -62,11 +63,13 @@ private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/so
 echo "Fetching ${emulators[*]} from Debian 13's qemu-user ($archive)"
 apt-get "${private[@]}" update -qq
 (cd "$apt_dir/fetch" && apt-get "${private[@]}" download -qq qemu-user)
+# All of them in one pass over the package, then each into place whole.
+mkdir "$apt_dir/unpacked"
+dpkg-deb --fsys-tarfile "$apt_dir"/fetch/qemu-user_*.deb |
+  tar -x -C "$apt_dir/unpacked" "${emulators[@]/#/./usr/bin/}"
 for emulator in "${emulators[@]}"; do
-  dpkg-deb --fsys-tarfile "$apt_dir"/fetch/qemu-user_*.deb |
-    tar -x -O "./usr/bin/$emulator" >"$cache/$emulator.part"
-  chmod 755 "$cache/$emulator.part"
-  mv "$cache/$emulator.part" "$cache/$emulator"
+  chmod 755 "$apt_dir/unpacked/usr/bin/$emulator"
+  mv "$apt_dir/unpacked/usr/bin/$emulator" "$cache/$emulator"
   "$cache/$emulator" --version | head -n 1
 done
 rm -rf "$apt_dir"
