@@ -9,19 +9,32 @@ dist="$1"
 shift
 fail() { echo "FAIL: $*"; exit 1; }
 
+debs=()
 for architecture in "$@"; do
   deb="$(ls "$dist"/ostrel-marrick_*_"$architecture".deb)" || fail "no package for $architecture"
   echo "$(basename "$deb")"
+  debs+=("$deb")
+done
 
-  levels=error,warning,info,pedantic,experimental
-  tags="$(lintian --pedantic --display-info --display-experimental --fail-on "$levels" "$deb")" ||
-    fail "lintian: $tags"
-  [ -z "$tags" ] || fail "lintian reports: $tags"
-  # Overridden tags are shown (and count as errors for the status) with --show-overrides.
-  overridden="$(lintian --show-overrides "$deb" | grep '^O: ' || true)"
-  [ "$overridden" = "O: ostrel-marrick: statically-linked-binary [usr/bin/marrick]
-O: ostrel-marrick: statically-linked-binary [usr/bin/ostrel]" ] || fail "overridden: $overridden"
+# lintian looks at all the packages in one run, as its start costs more than
+# a package; it names each by the package's name, which every architecture's
+# shares.
+levels=error,warning,info,pedantic,experimental
+tags="$(lintian --pedantic --display-info --display-experimental --fail-on "$levels" "${debs[@]}")" ||
+  fail "lintian: $tags"
+[ -z "$tags" ] || fail "lintian reports: $tags"
+# Overridden tags are shown (and count as errors for the status) with
+# --show-overrides: each package's two, and nothing else.
+overridden="$(lintian --show-overrides "${debs[@]}" | grep '^O: ' | sort || true)"
+want="$(for deb in "${debs[@]}"; do
+          echo "O: ostrel-marrick: statically-linked-binary [usr/bin/marrick]"
+          echo "O: ostrel-marrick: statically-linked-binary [usr/bin/ostrel]"
+        done | sort)"
+[ "$overridden" = "$want" ] || fail "overridden: $overridden"
 
+architectures=("$@")
+for i in "${!debs[@]}"; do
+  deb="${debs[i]}" architecture="${architectures[i]}"
   fields="$(dpkg-deb -f "$deb" Maintainer Section Priority Architecture)"
   grep -qx "Architecture: $architecture" <<<"$fields" || fail "Architecture: $fields"
   grep -qE '^Maintainer: [^<]+ <[^@ ]+@[^@ ]+>$' <<<"$fields" || fail "Maintainer: $fields"
