@@ -19,22 +19,21 @@ static_assert(output_block_size >= 2 * line_room, "the output block holds lines"
 
 // Eight bytes taken as one number and a number put as eight bytes, the first
 // byte the lowest, on a processor of either byte order: the pieces below that
-// work on eight bytes at once. Where the processor is little-endian, the
-// compiler makes each one load or one store.
+// work on eight bytes at once. The bytes are read by shifts, which the
+// compilers make one load where the processor is little-endian; the number is
+// written in one store, its bytes turned round first where the processor is
+// big-endian, as the browser build's compiler leaves the shifts' form of a
+// store as eight stores.
 inline uint64_t load_little64(const uint8_t* from) {
     return uint64_t{from[0]} | uint64_t{from[1]} << 8 | uint64_t{from[2]} << 16 |
            uint64_t{from[3]} << 24 | uint64_t{from[4]} << 32 | uint64_t{from[5]} << 40 |
            uint64_t{from[6]} << 48 | uint64_t{from[7]} << 56;
 }
 inline void store_little64(char* to, uint64_t value) {
-    to[0] = static_cast<char>(value);
-    to[1] = static_cast<char>(value >> 8);
-    to[2] = static_cast<char>(value >> 16);
-    to[3] = static_cast<char>(value >> 24);
-    to[4] = static_cast<char>(value >> 32);
-    to[5] = static_cast<char>(value >> 40);
-    to[6] = static_cast<char>(value >> 48);
-    to[7] = static_cast<char>(value >> 56);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    value = __builtin_bswap64(value);
+#endif
+    __builtin_memcpy(to, &value, sizeof value);
 }
 
 // The cursor of a new line, with room for line_room bytes.
