@@ -61,6 +61,19 @@ function(add_cross_build name)
   set_property(GLOBAL APPEND PROPERTY CROSS_BUILDS ${name})
 endfunction()
 
+# links_probe(<variable> <file> <source> <compiler> <option>...): sets the
+# variable TRUE where the compiler, with those options, compiles and links
+# the one-line program source, written to <file> in this build's CMakeFiles/.
+function(links_probe variable file source)
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/${file})
+  file(WRITE ${probe} "${source}\n")
+  execute_process(COMMAND ${ARGN} ${probe} -o ${probe}.out
+                  RESULT_VARIABLE probe_status OUTPUT_QUIET ERROR_QUIET)
+  if(probe_status EQUAL 0)
+    set(${variable} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # 32-bit Windows: MinGW-w64's g++ and its binutils.
 set(CrossCompiler_TRIPLET i686-w64-mingw32)
 set(CrossCompiler_TOOLS windres objdump)
@@ -80,15 +93,8 @@ endif()
 find_program(DOS_GXX g++)
 set(dos_works FALSE)
 if(DOS_GXX AND CMAKE_OBJCOPY)
-  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/dos-probe)
-  file(WRITE ${probe}.cpp "extern \"C\" void _start() { for (;;) {} }\n")
-  execute_process(
-    COMMAND ${DOS_GXX} -m16 -march=i386 -ffreestanding -nostdlib -static -Wl,-m,elf_i386
-            ${probe}.cpp -o ${probe}.elf
-    RESULT_VARIABLE probe_status OUTPUT_QUIET ERROR_QUIET)
-  if(probe_status EQUAL 0)
-    set(dos_works TRUE)
-  endif()
+  links_probe(dos_works dos-probe.cpp "extern \"C\" void _start() { for (;;) {} }"
+              ${DOS_GXX} -m16 -march=i386 -ffreestanding -nostdlib -static -Wl,-m,elf_i386)
 endif()
 if(dos_works)
   add_cross_build(dos-m16 PROGRAMS ostrel=dos/OSTREL.COM marrick=dos/MARRICK.COM
@@ -105,15 +111,9 @@ find_program(WASM_CXX clang++-14)
 find_program(WASM_AR llvm-ar-14)
 set(wasm_works FALSE)
 if(WASM_CXX AND WASM_AR)
-  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/wasm-probe)
-  file(WRITE ${probe}.cpp "extern \"C\" __attribute__((export_name(\"run\"))) int run() { return 0; }\n")
-  execute_process(
-    COMMAND ${WASM_CXX} --target=wasm32 -ffreestanding -nostdlib -Wl,--no-entry
-            ${probe}.cpp -o ${probe}.wasm
-    RESULT_VARIABLE probe_status OUTPUT_QUIET ERROR_QUIET)
-  if(probe_status EQUAL 0)
-    set(wasm_works TRUE)
-  endif()
+  links_probe(wasm_works wasm-probe.cpp
+              "extern \"C\" __attribute__((export_name(\"run\"))) int run() { return 0; }"
+              ${WASM_CXX} --target=wasm32 -ffreestanding -nostdlib -Wl,--no-entry)
 endif()
 if(wasm_works)
   add_cross_build(wasm32-browser PROGRAMS ostrel=browser/ostrel.wasm marrick=browser/marrick.wasm)
