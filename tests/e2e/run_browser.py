@@ -35,7 +35,7 @@ import sys
 import threading
 import zlib
 
-from harness import browser, check, images, runtime, table, ways
+from harness import browser, check, images, loopback, runtime, table, ways
 from harness.check import Result, TOOL_NAMES
 
 # ------------------------------------------------------------------ statuses
@@ -346,8 +346,8 @@ class Server:
             def log_message(self, *args):
                 requests.append(self.path)
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.server = http.server.ThreadingHTTPServer((loopback.address(), 0), Handler)
+        self.url = "http://%s:%d/" % self.server.server_address
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def close(self):

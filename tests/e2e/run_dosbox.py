@@ -33,7 +33,7 @@ import subprocess
 import sys
 import threading
 
-from harness import check, images, table
+from harness import check, images, loopback, table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TAIL_LIMIT = 126  # bytes of command tail DOS hands a program, the leading blank included
@@ -126,8 +126,9 @@ class DeviceListener:
     that takes one connection and keeps all it receives."""
 
     def __init__(self, timeout):
+        self.host = loopback.address()
         self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
+        self.server.bind((self.host, 0))
         self.server.listen(1)
         self.server.settimeout(timeout)
         self.port = self.server.getsockname()[1]
@@ -152,7 +153,7 @@ class DeviceListener:
 
     def settings(self):
         """DOSBox settings that connect COM1 to the port, as a file's text."""
-        return "[serial]\nserial1=nullmodem server:127.0.0.1 port:%d transparent:1\n" % self.port
+        return "[serial]\nserial1=nullmodem server:%s port:%d transparent:1\n" % (self.host, self.port)
 
     def outputs(self):
         """What each run sent to the device: run number -> bytes."""

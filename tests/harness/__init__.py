@@ -11,7 +11,9 @@
 - wine_console: what Wine's console shows, read out of its drawing on a
   terminal;
 - browser: the browser page in headless Chromium, driven through its
-  controls' accessible names.
+  controls' accessible names;
+- loopback: this machine's loopback address, as its configuration names it,
+  for the servers the runners start (DOSBox's null modem, the web server).
 
 Each runner (tests/e2e/run_native.py, tests/e2e/run_dosbox.py,
 tests/win32/run_win32.py, tests/e2e/run_browser.py) is an adapter: it runs
