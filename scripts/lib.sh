@@ -32,11 +32,11 @@ while read -r _ architecture triplet library _; do
   fi
 done < <(linux_architectures)
 # What running the test suite takes besides (Chromium, its driver and Selenium
-# run the browser page); the 32-bit Wine and the emulated CPUs come from
-# tests/runtime/install_runtime.sh.
+# run the browser page, Pillow reads its screenshots); the 32-bit Wine and the
+# emulated CPUs come from tests/runtime/install_runtime.sh.
 TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
-  chromium chromium-driver python3-selenium
+  chromium chromium-driver python3-selenium python3-pil
 )
 
 APT=(apt-get -o DPkg::Lock::Timeout=900)

@@ -21,23 +21,9 @@ import subprocess
 import sys
 
 from harness import images
+from harness.man import rendered, section
 from harness import table as cases
 from harness.ways import run_on_terminal
-
-
-def rendered(page):
-    """The man page as plain text, its lines joined where roff broke them."""
-    text = subprocess.run(["mandoc", "-T", "ascii", page], stdout=subprocess.PIPE,
-                          check=True).stdout.decode("ascii")
-    return re.sub(r".\x08", "", text)
-
-
-def section(text, title):
-    """The text of one section of a rendered page, up to the next title."""
-    found = re.search(r"^%s\n(.*?)^\S" % re.escape(title), text, re.S | re.M)
-    if not found:
-        raise SystemExit("FAIL: the page has no section %s" % title)
-    return found.group(1)
 
 
 # ------------------------------------------------------------------ escapes

@@ -24,30 +24,26 @@ import argparse
 import base64
 import hashlib
 import http.server
+import io
 import json
 import os
 import pathlib
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import threading
-import zlib
 
 from harness import browser, check, images, loopback, runtime, table, ways
 from harness.check import Result, TOOL_NAMES
+from harness.man import rendered, section
 
 # ------------------------------------------------------------------ statuses
 
 
 def man_statuses(man):
     """The man page's EXIT STATUS section, rendered, on one line."""
-    text = subprocess.run(["mandoc", "-T", "ascii", man], stdout=subprocess.PIPE,
-                          check=True).stdout.decode("ascii")
-    text = re.sub(r".\x08", "", text)
-    found = re.search(r"^EXIT STATUS\n(.*?)^\S", text, re.S | re.M)
-    return " ".join(found.group(1).split())
+    return " ".join(section(rendered(man), "EXIT STATUS").split())
 
 
 def meaning_problems(shown, statuses):
@@ -151,68 +147,26 @@ def case_problems(case, shown, statuses):
     return check.check(case, "plain", result(*shown, statuses), "Browser")
 
 
-def png_pixels(data):
-    """(width, height, rows of pixels as tuples) of an 8-bit RGB or RGBA PNG."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    at, compressed = 8, b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        at += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, color, _, _, interlace = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            compressed += body
-    assert depth == 8 and color in (2, 6) and not interlace, "an unusual PNG"
-    size = 4 if color == 6 else 3
-    stride = width * size
-    raw = zlib.decompress(compressed)
-    rows, above = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = line[x - size] if x >= size else 0
-            up = above[x]
-            corner = above[x - size] if x >= size else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 255
-            elif kind == 2:
-                line[x] = (line[x] + up) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                guess = left + up - corner
-                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
-                           (abs(guess - corner), 2, corner))[2]
-                line[x] = (line[x] + near) & 255
-        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, size)])
-        above = line
-    return width, height, rows
-
-
 def screenshot_problems(page, work):
     """The page after a run, as a screenshot: not one colour, and text in the
     output's box."""
     data = page.driver.get_screenshot_as_png()
     with open(os.path.join(work, "page.png"), "wb") as f:
         f.write(data)
-    width, height, rows = png_pixels(data)
-    counts = {}
-    for row in rows:
-        for pixel in row:
-            counts[pixel] = counts.get(pixel, 0) + 1
-    background = max(counts, key=counts.get)
+    from PIL import Image
+    shot = Image.open(io.BytesIO(data)).convert("RGB")
+    width, height = shot.size
+    count, background = max(shot.getcolors(width * height))
     problems = []
-    if width * height - counts[background] < width * height // 200:
+    if width * height - count < width * height // 200:
         problems.append("the screenshot (page.png) is nearly all one colour")
     box = page.driver.execute_script(
         "const r = arguments[0].getBoundingClientRect();"
         " return [r.left, r.top, r.right, r.bottom];",
         page.controls["output"])
     left, top, right, bottom = (int(v) for v in box)
-    inked = sum(1 for row in rows[max(top, 0):min(bottom, height)]
-                for pixel in row[max(left, 0):min(right, width)] if pixel != background)
+    inside = shot.crop((max(left, 0), max(top, 0), min(right, width), min(bottom, height)))
+    inked = sum(n for n, pixel in inside.getcolors(width * height) if pixel != background)
     if inked < 500:
         problems.append("the output's box shows %d pixels of text in page.png" % inked)
     return problems

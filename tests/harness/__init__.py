@@ -12,6 +12,7 @@
   terminal;
 - browser: the browser page in headless Chromium, driven through its
   controls' accessible names;
+- man: the man page as mandoc renders it, in sections;
 - loopback: this machine's loopback address, as its configuration names it,
   for the servers the runners start (DOSBox's null modem, the web server).
 

@@ -3,7 +3,8 @@ person drives it: its controls found by their accessible names, the tool
 chosen, an image chosen in the file input, the address typed; the output and
 the exit status read as the page shows them, once no run is under way.
 
-Debian's chromium, chromium-driver and python3-selenium run it. A test that
+Debian's chromium, chromium-driver and python3-selenium run it, and
+python3-pil reads its screenshots. A test that
 lacks them says so in one line and ends with runtime.MISSING, which ctest
 takes as a skip (scripts/test installs them, and fails on a skip).
 """
@@ -16,7 +17,7 @@ import time
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
-PACKAGES = "chromium, chromium-driver, python3-selenium"
+PACKAGES = "chromium, chromium-driver, python3-selenium, python3-pil"
 # The page's controls: their accessible names and roles, as Chromium gives
 # them to screen readers.
 CONTROLS = {"tool": ("Tool", "combobox"), "image": ("Image", "button"),
@@ -29,8 +30,9 @@ STATUS = re.compile(r"(\d+): (.+)", re.S)
 def lacking(chromium=CHROMIUM, chromedriver=CHROMEDRIVER):
     """What of Chromium, its driver and Selenium this machine lacks."""
     found = [path for path in (chromium, chromedriver) if not os.access(path, os.X_OK)]
-    if importlib.util.find_spec("selenium") is None:
-        found.append("Python's selenium")
+    for module, name in (("selenium", "Python's selenium"), ("PIL", "Python's PIL")):
+        if importlib.util.find_spec(module) is None:
+            found.append(name)
     return found
 
 
