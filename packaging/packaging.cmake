@@ -283,9 +283,10 @@ endif()
 
 # dist/: the packages of this build and of the sub-builds for other machines
 # (POSIX_CROSS_BUILDS, targets/cross.cmake), the four Windows and DOS
-# programs with their SHA256SUMS, and the browser page. The packages are the same for every
-# builder: their time stamps are SOURCE_DATE_EPOCH, or else the release date
-# (RELEASE_EPOCH), whatever the builder's umask and time zone (pinned.sh), and
+# programs with their SHA256SUMS, and the browser page. The packages are the
+# same for every builder: their time stamps are SOURCE_DATE_EPOCH, or else the
+# release date (RELEASE_EPOCH), whatever the builder's umask and time zone
+# (pinned.sh), and
 # cpack runs under fakeroot, as the zip and the tar.gz record each file's
 # owner: root's, whoever builds.
 find_program(FAKEROOT fakeroot)
