@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """Measures Ostrel and Marrick against the cost of starting a process (a static
 program with no C library that only exits), against
 peers that answer the same question, and across file size and section count.
@@ -506,8 +508,8 @@ def main():
                 "the same lines as ostrel's and marrick's" if page_agree else "OTHER LINES"))
     sizes = ("The size target is the x86-64 programs'. The ARM64 and 64-bit POWER programs' "
              "two segments are aligned to 64 KiB, so that they load on kernels with 64 KiB "
-             "pages: they are larger by that padding alone. The 64-bit RISC-V programs are "
-             "linked with glibc, as Debian has no musl for riscv64.")
+             "pages: they are larger by that padding alone. Every Linux program is linked "
+             "statically with musl.")
     text = header + lines + ["", check, "", sizes, "", "Targets:", ""] + targets
     print("\n".join(text))
     with open(options.results, "w") as f:

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 /* The floor of the benchmark: a static x86-64 program with no C library at
    all that only makes the exit system call, so what it costs is the cost of
    starting a process. Built with -nostdlib -static. */

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Whole-process wall times, interleaved: each round runs every command once,
 // in turn, starting one command further on than the round before, so that a machine whose speed drifts during the measurement (a
 // shared virtual machine does) slows every command alike and the ratios

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Finds a GNU cross compiler: <triplet>-g++ for CrossCompiler_TRIPLET, and
 # <triplet>-<tool> for each binutils program of CrossCompiler_TOOLS. Sets
 # CrossCompiler_FOUND, CrossCompiler_CXX to the path of that g++, and

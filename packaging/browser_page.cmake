@@ -1,8 +1,11 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Writes the browser page: platform/browser.html with both tools' modules in
 # it (base64), each tool's name and summary (targets/tools.cmake), the
-# meaning of each exit status from the man page's table (man/tool.1.in), and
-# the Content-Security-Policy's hashes of its one script and one style, so
-# that nothing else runs in it.
+# meaning of each exit status from the man page's table (man/tool.1.in), the
+# licence (LICENSE: its whole text in a comment at the top, its name and
+# copyright line where the page shows them), and the Content-Security-Policy's
+# hashes of its one script and one style, so that nothing else runs in it.
 # Run as: cmake -DSOURCE=<source folder> -DOUTPUT=<page> -DVERSION=<version>
 #               "-DMODULES=<tool>=<module>;..." -P browser_page.cmake
 if(NOT SOURCE OR NOT OUTPUT OR NOT VERSION OR NOT MODULES)
@@ -120,8 +123,16 @@ foreach(pair IN LISTS MODULES)
   string(APPEND TOOL_OPTIONS "<option value=\"${tool}\" data-summary=\"${summary}\""
                              " data-module=\"${encoded}\">${${tool}_NAME}</option>\n")
 endforeach()
+include(${SOURCE}/packaging/license.cmake)
 file(READ ${SOURCE}/platform/browser.html template)
 string(CONFIGURE "${template}" html @ONLY)
+# The licence's text, whole, right after the doctype: a page saved alone
+# still carries it.
+file(READ ${LICENSE_FILE} license)
+if(license MATCHES "--" OR NOT html MATCHES "^<!DOCTYPE html>\n")
+  message(FATAL_ERROR "the page starts with its doctype, and the licence holds no \"--\"")
+endif()
+string(REGEX REPLACE "^<!DOCTYPE html>\n" "<!DOCTYPE html>\n<!--\n${license}-->\n" html "${html}")
 
 # hash(<variable> <element>): the policy's source of the text of the page's
 # one <element>.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Read by cpack for each generator of CPACK_GENERATOR (packaging.cmake): the
 # components that make its package, and the package's name.
 if(CPACK_GENERATOR STREQUAL "DEB")

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Copies a text file with CR LF line ends, for readers on Windows and DOS.
 # Run as: cmake -DINPUT=<file> -DOUTPUT=<file> -P crlf.cmake
 if(NOT INPUT OR NOT OUTPUT)

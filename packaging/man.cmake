@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Man pages of the native tools, made from one template with each tool's
 # texts (targets/tools.cmake), the Linux machines and the release date, and
 # compressed (gzip -n: no name or time stamp, so that the result is

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Installing and packaging.
 #
 # `cmake --install` puts the native tools in bin/ and their compressed man
@@ -6,10 +8,13 @@
 # - the Debian package: "tools" and the Debian files ("debian": copyright,
 #   changelog, lintian override), under /usr;
 # - the release zip: the four Windows and DOS programs with their SHA256SUMS,
-#   a README.txt and the man pages as plain text, with CR LF line ends, in
-#   one folder ("release");
-# - the Linux tar.gz: the native tools, their man pages, a README and
-#   SHA256SUMS in one folder ("linux").
+#   a README.txt, the man pages as plain text, LICENSE.TXT and NOTICES.TXT,
+#   with CR LF line ends, in one folder ("release");
+# - the Linux tar.gz: the native tools, their man pages, a README, LICENSE,
+#   NOTICES and SHA256SUMS in one folder ("linux").
+# Each carries the licence (LICENSE, license.cmake) and the notices of the
+# code of others that its programs hold (notices/), as the licences of that
+# code ask: the Debian package in its copyright file.
 # The Debian package and the tar.gz ship the tools linked statically with the
 # C library of their machine's row of targets/linux_architectures.txt
 # (targets/posix.cmake), and a sub-build of the tools for another machine
@@ -99,6 +104,28 @@ function(add_bundle_readme target output bundle title platform_word prompt line_
   add_custom_target(${target} ALL DEPENDS ${output})
 endfunction()
 
+# add_crlf(<output> <input>): the text <input> with CR LF line ends, for the
+# zip's readers on Windows and DOS.
+function(add_crlf output input)
+  get_filename_component(name ${output} NAME)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output}
+            -P ${PROJECT_SOURCE_DIR}/packaging/crlf.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/packaging/crlf.cmake
+    COMMENT "Writing ${name}"
+    VERBATIM)
+endfunction()
+
+# dep5_text(<variable> <text>): the text as the body of a field of a Debian
+# copyright file: each line after a space, an empty line as " .".
+function(dep5_text variable text)
+  string(REGEX REPLACE "\n$" "" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  string(REGEX REPLACE "\n \n" "\n .\n" text "${text}")
+  string(REGEX REPLACE "\n \n" "\n .\n" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
 set(CPACK_GENERATOR)
 set(PACKAGE_TARGETS)
 
@@ -128,19 +155,30 @@ elseif(NOT DEBIAN_ARCHITECTURE)
 else()
   list(APPEND CPACK_GENERATOR DEB TGZ)
 
-  # The Debian package's own files.
+  # The notices of musl that this machine's tools hold: those of all of it,
+  # and those of its code for this machine alone, where that is not all
+  # musl's own (notices/musl-<architecture>.txt).
+  set(notice_files ${PROJECT_SOURCE_DIR}/packaging/notices/musl.txt)
+  set(machine_notice ${PROJECT_SOURCE_DIR}/packaging/notices/musl-${DEBIAN_ARCHITECTURE}.txt)
+  if(EXISTS ${machine_notice})
+    list(APPEND notice_files ${machine_notice})
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${notice_files})
+  set(NOTICES "")
+  foreach(file ${notice_files})
+    file(READ ${file} text)
+    string(APPEND NOTICES "${text}")
+  endforeach()
+
+  # The Debian package's own files: its copyright file grants the licence
+  # (LICENSE, whole) and gives those notices.
   set(PACKAGE_MAINTAINER "Pellam <pellam@example.org>" CACHE STRING
       "the Maintainer of the Debian package, with an address")
   set(DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
-  # Every machine's package says which C library the tools of each are
-  # linked with: musl, but glibc on those it names.
-  set(GLIBC_ARCHITECTURES)
-  foreach(architecture ${LINUX_ARCHITECTURES})
-    if(LINUX_${architecture}_LIBRARY STREQUAL "glibc")
-      list(APPEND GLIBC_ARCHITECTURES ${architecture})
-    endif()
-  endforeach()
-  list(JOIN GLIBC_ARCHITECTURES " and " GLIBC_ARCHITECTURES)
+  file(READ ${LICENSE_FILE} text)
+  dep5_text(LICENSE_TEXT "${text}")
+  dep5_text(NOTICES_TEXT "${NOTICES}")
+  string(REGEX REPLACE "^Copyright \\(c\\) " "" COPYRIGHT_HOLDER "${COPYRIGHT_LINE}")
   configure_file(packaging/debian/copyright ${DEBIAN_DIR}/copyright @ONLY)
   configure_file(packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
   add_gzipped(debian-changelog ${DEBIAN_DIR}/changelog)
@@ -157,11 +195,13 @@ else()
   set(CPACK_LINUX_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
   set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
   add_sums(linux-sums ${LINUX_DIR}/SHA256SUMS ${TOOL_FILES} ${MAN_PAGES})
+  file(WRITE ${LINUX_DIR}/NOTICES "${NOTICES}")
   add_bundle_readme(linux-readme ${LINUX_DIR}/README.md linux
     "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux "$" LF)
   install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CPACK_LINUX_BUNDLE}
           COMPONENT linux EXCLUDE_FROM_ALL)
-  install(FILES ${MAN_PAGES} ${LINUX_DIR}/SHA256SUMS ${LINUX_DIR}/README.md
+  install(FILES ${MAN_PAGES} ${LINUX_DIR}/SHA256SUMS ${LINUX_DIR}/README.md ${LICENSE_FILE}
+                ${LINUX_DIR}/NOTICES
           DESTINATION ${CPACK_LINUX_BUNDLE} COMPONENT linux EXCLUDE_FROM_ALL)
   list(APPEND PACKAGE_TARGETS linux-sums linux-readme)
 endif()
@@ -198,19 +238,18 @@ if(RELEASE_PROGRAMS)
   # prompt of their command interpreters.
   add_bundle_readme(release-readme ${RELEASE_DIR}/README.txt win32-dos
     "Ostrel and Marrick ${PROJECT_VERSION} for Windows and DOS" Win32 "C:\\>" CRLF)
-  # The man pages as plain text (man/*.1.txt), named as the DOS programs are.
+  # The man pages as plain text (man/*.1.txt), named as the DOS programs are;
+  # the licence, and the notices of the code of others in the Windows
+  # programs (notices/win32-dos.txt).
   set(RELEASE_PAGES)
   foreach(tool ${TOOLS})
     string(TOUPPER ${tool} upper)
-    set(text ${RELEASE_DIR}/${upper}.TXT)
-    add_custom_command(OUTPUT ${text}
-      COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/man/${tool}.1.txt -DOUTPUT=${text}
-              -P ${PROJECT_SOURCE_DIR}/packaging/crlf.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/man/${tool}.1.txt ${PROJECT_SOURCE_DIR}/packaging/crlf.cmake
-      COMMENT "Writing ${text}"
-      VERBATIM)
-    list(APPEND RELEASE_PAGES ${text})
+    add_crlf(${RELEASE_DIR}/${upper}.TXT ${PROJECT_SOURCE_DIR}/man/${tool}.1.txt)
+    list(APPEND RELEASE_PAGES ${RELEASE_DIR}/${upper}.TXT)
   endforeach()
+  add_crlf(${RELEASE_DIR}/LICENSE.TXT ${LICENSE_FILE})
+  add_crlf(${RELEASE_DIR}/NOTICES.TXT ${PROJECT_SOURCE_DIR}/packaging/notices/win32-dos.txt)
+  list(APPEND RELEASE_PAGES ${RELEASE_DIR}/LICENSE.TXT ${RELEASE_DIR}/NOTICES.TXT)
   add_custom_target(release-pages ALL DEPENDS ${RELEASE_PAGES})
   install(PROGRAMS ${RELEASE_PROGRAMS} DESTINATION ${CPACK_RELEASE_BUNDLE}
           COMPONENT release EXCLUDE_FROM_ALL)
@@ -235,7 +274,8 @@ if(TARGET wasm32-browser)
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUTPUT=${BROWSER_PAGE}
             -DVERSION=${PROJECT_VERSION} "-DMODULES=${modules}"
             -P ${PROJECT_SOURCE_DIR}/packaging/browser_page.cmake
-    DEPENDS ${module_files} ${PROJECT_SOURCE_DIR}/platform/browser.html
+    DEPENDS ${module_files} ${PROJECT_SOURCE_DIR}/platform/browser.html ${LICENSE_FILE}
+            ${PROJECT_SOURCE_DIR}/packaging/license.cmake
             ${PROJECT_SOURCE_DIR}/man/tool.1.in ${PROJECT_SOURCE_DIR}/targets/tools.cmake
             ${PROJECT_SOURCE_DIR}/packaging/browser_page.cmake
     COMMENT "Writing ${BROWSER_PAGE}"

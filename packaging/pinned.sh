@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Runs a command (cpack) so that what it makes is the same for every builder:
 # under umask 022, as cpack makes the packages' folders with the umask; with
 # TZ=UTC0, as zip entry times are local times; and with SOURCE_DATE_EPOCH,

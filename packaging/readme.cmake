@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Writes the README of a release bundle from the project's README.md: the
 # parts marked "<!-- bundle: all -->" and "<!-- bundle: <BUNDLE> -->", each up
 # to "<!-- end bundle -->", in order, under a title. So a bundle's README

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Writes a SHA256SUMS file of the given files, by their names, as
 # `sha256sum -c` reads it.
 # Run as: cmake -DOUTPUT=<SHA256SUMS> "-DFILES=<file>;<file>;..." -P sums.cmake

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Browser services for the WebAssembly modules of the page (browser.html):
 // the page's worker starts a fresh instance of the chosen tool's module for
 // each run and calls its export run, and the module reaches the page through

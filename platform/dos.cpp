@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // DOS services for the 16-bit real-mode .COM programs, over INT 21h: the file
 // through a handle opened read-only, the output through handle 1, and the
 // command tail of the PSP split into arguments.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Start-up of the DOS .COM programs. DOS loads the program at offset 100h of
 // a segment it shares with the PSP, points CS, DS, ES and SS at it, and puts
 // the stack at the top of the memory it gave the program (FFFEh when a whole

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Long names on Windows. A path of MAX_PATH (260) units or more opens only in
 // its \\?\ form, which every Windows of the NT line accepts and which lifts
 // that limit; a network path \\server\share\... takes the form

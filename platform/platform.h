@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // What each platform file gives a deliverable's main: it sets up the
 // platform's services, runs the translator and returns the exit status.
 //

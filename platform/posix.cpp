@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // POSIX services: the file through pread (or read, for a pipe) with a
 // read-ahead cache, the output through write.
 #include <errno.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The system calls of the POSIX layer (posix.cpp), in one table. The programs
 // call through a constant table, which the compiler turns into the direct
 // calls and leaves out of the program. The tests of the layer build it with

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The read-ahead that the POSIX, Win32 and browser layers share: the file
 // read through a cache at a position the layer keeps itself. A listing reads
 // once per section header, which in the usual case costs a copy of a few bytes

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Names between the UTF-16 of Windows and the bytes of the logic. The logic
 // works on bytes, so each UTF-16 argument is handed to it in UTF-8. A Windows
 // name may hold a lone surrogate, which UTF-8 proper cannot carry: it is

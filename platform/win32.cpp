@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Win32 services: the file through CreateFileW and ReadFile with a read-ahead
 // cache, the output through WriteFile, or WriteConsoleW on a console.
 // Arguments come from the C runtime's wide argv and reach the logic in UTF-8.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Shared by the project's scripts: installs the Debian packages the build and
 # the tests need, when they are missing.
 set -euo pipefail
@@ -8,13 +10,19 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 # What building everything (the tests' own programs included) takes, from
 # Debian's archive; with, for each other Linux machine (linux_architectures
 # below), its cross g++ and its C library: its musl through dpkg's multi-arch
-# (BUILD_ARCHITECTURES), or its glibc as Debian packs it for cross compilers.
+# (BUILD_ARCHITECTURES), or, where only Debian 13 has it, Debian 13's
+# (DEBIAN13_MUSL, fetch_debian13_musl), or its glibc as Debian packs it for
+# cross compilers.
 BUILD_PACKAGES=(
   cmake make g++ python3 googletest libgtest-dev binutils musl-dev fakeroot
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   clang-14 libclang-rt-14-dev lld-14 llvm-14
 )
 BUILD_ARCHITECTURES=()
+DEBIAN13_MUSL=()
+# Where fetch_debian13_musl unpacks Debian 13's musl; configure is told
+# (-DMusl_ROOT, cmake/FindMusl.cmake).
+MUSL_ROOT="$BUILD/musl"
 
 # The rows of the table of Linux machines (targets/linux_architectures.txt, which
 # says what each column means) other than this machine's, one a line.
@@ -26,17 +34,21 @@ while read -r _ architecture triplet library _; do
   BUILD_PACKAGES+=("g++-${triplet//_/-}")
   if [ "$library" = glibc ]; then
     BUILD_PACKAGES+=("libc6-dev-$architecture-cross")
+  elif [ "${library%@trixie}" != "$library" ]; then
+    DEBIAN13_MUSL+=("$architecture ${library%@trixie} $triplet")
   else
     BUILD_PACKAGES+=("musl-dev:$architecture")
     BUILD_ARCHITECTURES+=("$architecture")
   fi
 done < <(linux_architectures)
 # What running the test suite takes besides (Chromium, its driver and Selenium
-# run the browser page, Pillow reads its screenshots); the 32-bit Wine and the
+# run the browser page, Pillow reads its screenshots, reuse checks that each
+# file says its licence, file that each Linux program is static); the 32-bit Wine and the
 # emulated CPUs come from tests/runtime/install_runtime.sh.
 TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
   chromium chromium-driver python3-selenium python3-pil
+  reuse file
 )
 
 APT=(apt-get -o DPkg::Lock::Timeout=900)
@@ -73,13 +85,73 @@ ensure_packages() {
   fi
 }
 
+# debian13_download FOLDER ARCHITECTURE PACKAGE...: downloads those packages
+# of Debian 13 for that machine into FOLDER, out of the archive that this
+# machine's apt sources name for its own release (tests/runtime/apt_archive.sh
+# stops where they name none), and only there, with a private apt
+# configuration: nothing of Debian 13 is installed.
+debian13_download() {
+  local folder="$1" architecture="$2"
+  shift 2
+  local archive apt_dir
+  archive="$("$ROOT/tests/runtime/apt_archive.sh")"
+  apt_dir="$folder/apt"
+  rm -rf "$apt_dir"
+  mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  cat >"$apt_dir/sources/trixie.sources" <<EOF
+Types: deb
+URIs: $archive
+Suites: trixie
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  local private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources"
+                 -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+                 -o Dir::Etc::Preferences=/dev/null -o "Dir::Etc::PreferencesParts=$apt_dir/sources"
+                 -o "APT::Architectures::=$architecture" -o APT::Get::List-Cleanup=false
+                 -o APT::Sandbox::User=root)
+  echo "Fetching $* from Debian 13 ($archive)"
+  apt-get "${private[@]}" update -qq
+  (cd "$folder" && apt-get "${private[@]}" download -qq "$@")
+  rm -rf "$apt_dir"
+}
+
+# fetch_debian13_musl: Debian 13's musl-dev of each machine of DEBIAN13_MUSL,
+# unpacked into MUSL_ROOT (its headers, start files and libc.a, and its
+# copyright file), never installed. Debian 12's binutils for these machines
+# cannot read the debug sections of Debian 13's objects (its ld crashes on
+# them), so those sections go, and nothing else: the code is musl's as Debian
+# built it. A second run finds it there and fetches nothing.
+fetch_debian13_musl() {
+  local row architecture library triplet work object
+  for row in "${DEBIAN13_MUSL[@]}"; do
+    read -r architecture library triplet <<<"$row"
+    if [ -f "$MUSL_ROOT/usr/lib/$library/libc.a" ]; then continue; fi
+    work="$MUSL_ROOT/fetch-$architecture"
+    rm -rf "$work"
+    mkdir -p "$work"
+    debian13_download "$work" "$architecture" "musl-dev:$architecture"
+    dpkg-deb -x "$work"/musl-dev_*.deb "$work/unpacked"
+    for object in "$work/unpacked/usr/lib/$library"/*.o "$work/unpacked/usr/lib/$library"/*.a; do
+      "$triplet-objcopy" --strip-debug "$object"
+    done
+    mkdir -p "$MUSL_ROOT/usr/include" "$MUSL_ROOT/usr/lib" "$MUSL_ROOT/copyright"
+    rm -rf "$MUSL_ROOT/usr/include/$library" "$MUSL_ROOT/usr/lib/$library"
+    mv "$work/unpacked/usr/include/$library" "$MUSL_ROOT/usr/include/"
+    mv "$work/unpacked/usr/lib/$library" "$MUSL_ROOT/usr/lib/"
+    cp -L "$work/unpacked/usr/share/doc/musl-dev/copyright" "$MUSL_ROOT/copyright/$architecture"
+    rm -rf "$work"
+  done
+}
+
 # Builds everything: configure fails (REQUIRE_ALL) if anything at all would
 # be left out.
 configure_and_build() {
   local architecture
   for architecture in "${BUILD_ARCHITECTURES[@]}"; do ensure_architecture "$architecture"; done
   ensure_packages "${BUILD_PACKAGES[@]}"
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DREQUIRE_ALL=ON >/dev/null
+  fetch_debian13_musl
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DREQUIRE_ALL=ON "-DMusl_ROOT=$MUSL_ROOT" >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
   # dist/: the Debian packages, the release zip and the Linux tar.gz files,
   # and the four Windows and DOS programs with their SHA256SUMS, as the build

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The browser programs: ostrel.wasm and marrick.wasm, WebAssembly modules
 # (toolchains/wasm32-browser.cmake) that the page runs (platform/browser.html,
 # made by packaging/browser_page.cmake), in browser/.

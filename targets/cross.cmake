@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The programs of the other platforms, and the fuzz target. Each is a
 # sub-build of this same source tree through its toolchain file
 # (toolchains/), so that CMake and the compiler keep every dependency, headers
@@ -165,14 +167,22 @@ foreach(architecture ${LINUX_ARCHITECTURES})
     set(Musl_TRIPLET ${library})
     find_package(Musl)
     if(NOT Musl_FOUND)
-      leave_out("ostrel and marrick for ${machine}"
-                "no musl for ${processor}; Debian: musl-dev:${architecture}")
+      if(LINUX_${architecture}_LIBRARY_FROM_DEBIAN13)
+        set(package "Debian 13: musl-dev:${architecture}, which scripts/build fetches")
+      else()
+        set(package "Debian: musl-dev:${architecture}")
+      endif()
+      leave_out("ostrel and marrick for ${machine}" "no musl for ${processor}; ${package}")
       continue()
     endif()
     set(linked "musl (${Musl_LIBRARY_DIR})")
   endif()
   message(STATUS "Tools for ${machine} (${architecture}): linked statically with ${linked}")
-  add_cross_build(${processor}-linux TOOLCHAIN linux SETTINGS LINUX_ARCHITECTURE=${architecture}
+  set(settings LINUX_ARCHITECTURE=${architecture})
+  if(Musl_ROOT)
+    list(APPEND settings Musl_ROOT=${Musl_ROOT})
+  endif()
+  add_cross_build(${processor}-linux TOOLCHAIN linux SETTINGS ${settings}
                   PROGRAMS ostrel=${processor}/ostrel marrick=${processor}/marrick
                   TEST_TOOLS ostrel-pinned=${processor}/ostrel-pinned)
   list(APPEND POSIX_CROSS_BUILDS ${processor}-linux)

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The DOS programs: OSTREL.COM and MARRICK.COM, 16-bit real-mode .COM programs
 # (toolchains/dos-m16.cmake), in dos/.
 #

@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: MIT */
+/* SPDX-FileCopyrightText: 2026 Pellam */
 /* A DOS .COM program: one flat image loaded at offset 100h of its segment,
    right after the PSP, and entered at its first byte. .bss follows the image
    and is cleared by the start-up; the stack lies above it. */

@@ -1,8 +1,11 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Reads the table of Linux machines, linux_architectures.txt, which says what
 # each column means: LINUX_ARCHITECTURES lists Debian's names of the machines,
 # in the table's order, and for each <architecture> of them
 # LINUX_<architecture>_PROCESSOR, _TRIPLET, _LIBRARY, _EMULATOR and _NAME hold
-# its row; LINUX_ARCHITECTURE_<processor> names the machine of a processor.
+# its row (_LIBRARY without "@trixie", which sets _LIBRARY_FROM_DEBIAN13);
+# LINUX_ARCHITECTURE_<processor> names the machine of a processor.
 # A change to the table configures the build again.
 set(_linux_table ${CMAKE_CURRENT_LIST_DIR}/linux_architectures.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_linux_table})
@@ -21,4 +24,9 @@ foreach(_linux_row ${_linux_rows})
   set(LINUX_${_architecture}_EMULATOR ${CMAKE_MATCH_5})
   set(LINUX_${_architecture}_NAME "${CMAKE_MATCH_6}")
   set(LINUX_ARCHITECTURE_${CMAKE_MATCH_1} ${_architecture})
+  set(LINUX_${_architecture}_LIBRARY_FROM_DEBIAN13 FALSE)
+  if(LINUX_${_architecture}_LIBRARY MATCHES "^(.*)@trixie$")
+    set(LINUX_${_architecture}_LIBRARY ${CMAKE_MATCH_1})
+    set(LINUX_${_architecture}_LIBRARY_FROM_DEBIAN13 TRUE)
+  endif()
 endforeach()

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The native tools: platform/posix.cpp, and the platform word is the operating
 # system's name, as CMake knows it ("Linux").
 set(PLATFORM_WORD ${CMAKE_SYSTEM_NAME})
@@ -102,13 +104,15 @@ function(platform_program target tool)
     target_link_options(${target} PRIVATE -static -s)
   else()
     # Start files first, then the objects, then musl's C library, then
-    # crtn.o. Nothing else is linked in (not even libgcc, which the tools do
-    # not need), so the program is our code and musl's, as the package's
-    # copyright file says.
+    # GCC's own library libgcc, then crtn.o. Nothing else is linked in, so
+    # the program is our code and musl's, as the package's copyright file
+    # says; libgcc gives only what the processor lacks an instruction for
+    # (counting a word's leading or trailing zero bits on RISC-V without its
+    # bit manipulation extension), and nothing where it has them.
     target_link_options(${target} PRIVATE -static -no-pie -nostdlib -s
       ${Musl_LIBRARY_DIR}/crt1.o ${Musl_LIBRARY_DIR}/crti.o)
     target_link_libraries(${target} PRIVATE
-      ${Musl_LIBRARY_DIR}/libc.a ${Musl_LIBRARY_DIR}/crtn.o)
+      ${Musl_LIBRARY_DIR}/libc.a gcc ${Musl_LIBRARY_DIR}/crtn.o)
   endif()
   # Without the compilers' version notes: nothing in the program is unneeded.
   add_custom_command(TARGET ${target} POST_BUILD

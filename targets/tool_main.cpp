@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The main of every deliverable. Its build defines which tool it is:
 // TOOL_DIRECTION (VirtualToFile or FileToVirtual), TOOL_NAME, TOOL_VERSION and
 // PLATFORM_WORD.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The tools, each one's identity given once: its program's name, its name, the
 # direction it translates in, the one line that says what it does, and the
 # texts of its man page. The banner (targets/), the man page

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The Windows programs: ostrel.exe and marrick.exe, 32-bit console programs
 # (toolchains/mingw-i686.cmake), in win32/.
 #

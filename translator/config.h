@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The build switches of the logic, all in one place. A deliverable's build
 // sets at most one of them:
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Building lines of output. Lines that carry numbers and names are built in
 // the output block itself: the pieces are inline, as a listing line is the
 // hot path of the tools.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Address lookup: converts the address argument, tests each section's source
 // range and prints the translated address of the first section that holds it.
 #include "line.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Output: the one block that everything a run prints gathers in, and the one
 // loop that sends it to the platform.
 #include "line.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // What a platform and the logic owe each other: the services a platform
 // gives, the settings a deliverable's build fixes, and the one entry function.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The run of a tool: banner, command line, header walk to the section table,
 // then one listing line or one lookup test per section header.
 #include "line.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The address translator: the whole logic of Ostrel and Marrick, inside. The
 // platforms see only services.h; this is what the logic's own files share.
 //

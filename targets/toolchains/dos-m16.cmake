@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # 16-bit real-mode DOS with the host's g++: OSTREL.COM and MARRICK.COM, by the
 # rules of targets/dos.cmake. -m16 makes 32-bit code with operand and address
 # prefixes, so the programs need a 386 or later; the first arguments travel in

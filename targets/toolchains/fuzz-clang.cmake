@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The fuzz target with clang++-14 (Debian: clang-14, libclang-rt-14-dev): the
 # translator and tests/fuzz/translator_fuzzer.cpp, every object with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the first fault ending the

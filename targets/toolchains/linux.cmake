@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Linux on another machine with Debian's cross g++ for it: ostrel and marrick,
 # linked statically with the C library of that machine's row of
 # targets/linux_architectures.txt, by the rules of targets/posix.cmake, in a

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # 32-bit Windows with MinGW-w64 (Debian: g++-mingw-w64-i686,
 # binutils-mingw-w64-i686): ostrel.exe and marrick.exe, by the rules of
 # targets/win32.cmake.

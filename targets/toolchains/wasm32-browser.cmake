@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # WebAssembly for the browser page with clang++-14 and its wasm-ld (Debian:
 # clang-14, lld-14, llvm-14): ostrel.wasm and marrick.wasm, by the rules of
 # targets/browser.cmake. Freestanding, as for DOS: nothing of a C or C++

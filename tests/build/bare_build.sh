@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The build on a system with nothing but CMake and a C++ compiler, made here
 # by hiding musl and every cross compiler from it (CMake's
 # CMAKE_DISABLE_FIND_PACKAGE_<name>):

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The POSIX layer (platform/posix.cpp) depends on no one system: compiled as
 # on a system that is not Linux (the compiler's Linux macros undefined), with
 # the interfaces of POSIX.1-2008 alone, as targets/posix.cmake compiles it,

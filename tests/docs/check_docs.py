@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """What the documents say is what the tools do.
 
     check_docs.py escapes PAGE TOOL WORK

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """Reads the version information and the application manifest back from the
 Windows programs with pefile, as Windows and inventory tools read them.
 
@@ -35,6 +37,13 @@ def manifest(pe):
     return None, None
 
 
+def legal_copyright():
+    """The copyright line and the name of the licence, LICENSE of the sources."""
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "LICENSE")) as f:
+        name, _, line = f.read().split("\n")[:3]
+    return "%s. %s." % (line, name)
+
+
 def problems_of(path, version):
     pe = pefile.PE(path)
     name = os.path.basename(path)
@@ -42,7 +51,8 @@ def problems_of(path, version):
     problems = []
     strings = version_strings(pe)
     want = {"FileVersion": version, "ProductVersion": version, "ProductName": tool,
-            "OriginalFilename": name, "InternalName": name[:-4]}
+            "OriginalFilename": name, "InternalName": name[:-4],
+            "LegalCopyright": legal_copyright()}
     for key, value in want.items():
         if strings.get(key) != value:
             problems.append("%s is %r, expected %r" % (key, strings.get(key), value))

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Inspects the 32-bit Windows programs with binutils: each must be a PE32
 # image for i386, a console (CUI) program, and import from Windows' own DLLs
 # only, so it runs on a bare Windows with nothing carried along.

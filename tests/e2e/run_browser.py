@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """Runs the browser page (ostrel-marrick-<version>-browser.html) in headless
 Chromium.
 

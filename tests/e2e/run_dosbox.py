@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """Runs OSTREL.COM and MARRICK.COM under DOSBox on their cases of one part of
 the case table (tests/harness/cases.json): every "dos" way.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """Runs the native ostrel and marrick on their cases of the case table
 (tests/harness/cases.json): every "native" way, and those only this build has:
 the whole banner of a build with a pinned date, a non-blocking pipe, a

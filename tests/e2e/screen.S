@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // SCREEN.COM, a test tool: copies the 80x25 text screen (character and
 // attribute bytes from B800:0000) into SCREEN.DAT, so that a test can see what
 // a program printed on the console.

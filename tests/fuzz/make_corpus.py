@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """Writes the starting corpus of the translator fuzz target into a folder.
 
 Starting inputs are in the target's input layout (see translator_fuzzer.cpp):

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """Runs the translator fuzz target for a bounded time on a fresh starting corpus.
 
 The starting inputs are written anew into WORK/starting; what the fuzzer finds worth keeping

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // libFuzzer target over the whole run of both tools.
 //
 // One input is one run. Its layout:

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The end-to-end test harness, shared by every runner.
 
 - table: the one case table (cases.json) and what a case means;

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The browser page (platform/browser.html) in headless Chromium, driven as a
 person drives it: its controls found by their accessible names, the tool
 chosen, an image chosen in the file input, the address typed; the output and

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """What a run must give, checked against its case, and the report.
 
 Standard output is compared after the banner byte for byte, and the exit

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """This machine's own loopback address, for the servers that the tests start
 and connect to on this machine alone: as its configuration names "localhost"
 (/etc/hosts, through the resolver), never a literal address."""

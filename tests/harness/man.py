@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The man page as a reader sees it: rendered by mandoc, in sections."""
 import re
 import subprocess

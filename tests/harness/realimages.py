@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """Real PE images of this machine, and what the tools must say about them,
 worked out from their section tables as python3-pefile reads them: used by
 realimages.crosscheck (the native tools) and realimages.win32 (the Windows

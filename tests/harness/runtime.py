@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The emulators that run programs of other CPUs on this machine: qemu-i386
 under Wine for the 32-bit Windows programs, and for the Linux programs of each
 other machine its own (qemu-aarch64 for ARM64, qemu-s390x for IBM Z, ...).

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The one case table (cases.json) and what its cases mean.
 
 A case runs one tool with some arguments and says what comes back:

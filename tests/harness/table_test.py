@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The case table's reader (harness/table.py) on the table itself and on small
 tables that show each rule: where a case runs (every build unless it says
 only, except or also, and never restating every build) and the named values.

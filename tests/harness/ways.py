@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The ways a program is run as a process of this machine, written once for
 the native programs and the Windows ones under Wine.
 

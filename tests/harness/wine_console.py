@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """What Wine's console shows on a terminal.
 
 Wine draws its console on a terminal with control sequences of its own: it

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Installs the Debian package with dpkg into a throwaway root (a fresh folder
 # with an empty dpkg database of its own, never this machine's), runs the tools
 # from that root's usr/bin on PATH on a real image, finds and renders their man

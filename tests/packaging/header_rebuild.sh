@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # A header, changed alone, rebuilds every deliverable: the native tools, those
 # for every other Linux machine, the Windows and DOS programs and the browser's
 # modules. Tried on a copy of the sources with two new headers: one that the

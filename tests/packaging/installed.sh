@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Installs into a temporary prefix: exactly the tools (the very programs the
 # tests run, static) and their man pages, which lint clean, render, and say
 # what the tools do; the installed tools pass the native cases of the case

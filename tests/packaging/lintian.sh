@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The Debian package of each architecture meets Debian's standard: lintian,
 # at every level down to pedantic and experimental, reports nothing, and the
 # one override, for static linking, is used and holds nothing else. The

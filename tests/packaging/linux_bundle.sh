@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The Linux bundle holds, in one folder, exactly the two native programs (the
-# very ones the tests run), their man pages, a README that speaks only of what
+# very ones the tests run), their man pages, the licence and the notices
+# (licence.py checks those two), a README that speaks only of what
 # the bundle holds, for Linux, and a SHA256SUMS that sha256sum -c accepts;
 # every entry is owned by root with one time stamp, and gzip stored no name or
 # time. The programs from the bundle pass the native cases of the case table,
@@ -20,7 +23,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 tar -xzf "$bundle" -C "$work"
 found="$(cd "$work" && find . | sort | tr '\n' ' ')"
-want=". ./$top ./$top/README.md ./$top/SHA256SUMS ./$top/marrick ./$top/marrick.1 ./$top/ostrel ./$top/ostrel.1 "
+want=". ./$top ./$top/LICENSE ./$top/NOTICES ./$top/README.md ./$top/SHA256SUMS ./$top/marrick ./$top/marrick.1 ./$top/ostrel ./$top/ostrel.1 "
 [ "$found" = "$want" ] || fail "bundle holds: $found"
 (cd "$work/$top" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS"
 [ "$(cut -d' ' -f3 "$work/$top/SHA256SUMS" | sort | tr '\n' ' ')" = "marrick marrick.1 ostrel ostrel.1 " ] ||
@@ -35,7 +38,7 @@ listing="$(tar --numeric-owner -tvzf "$bundle")"
 [ "$(awk '{print $2}' <<<"$listing" | sort -u)" = "0/0" ] || fail "owners: $listing"
 [ "$(awk '{print $4, $5}' <<<"$listing" | sort -u | wc -l)" = 1 ] || fail "times: $listing"
 modes="$(awk '{sub(/^[^\/]*\/?/, "", $6); print $1, $6}' <<<"$listing" | LC_ALL=C sort -k2 | tr '\n' ' ')"
-[ "$modes" = "drwxr-xr-x  -rw-r--r-- README.md -rw-r--r-- SHA256SUMS -rwxr-xr-x marrick -rw-r--r-- marrick.1 -rwxr-xr-x ostrel -rw-r--r-- ostrel.1 " ] ||
+[ "$modes" = "drwxr-xr-x  -rw-r--r-- LICENSE -rw-r--r-- NOTICES -rw-r--r-- README.md -rw-r--r-- SHA256SUMS -rwxr-xr-x marrick -rw-r--r-- marrick.1 -rwxr-xr-x ostrel -rw-r--r-- ostrel.1 " ] ||
   fail "modes: $modes"
 # gzip header: flags without FNAME (byte 3), MTIME zero (bytes 4 to 7).
 [ "$(od -An -tx1 -j3 -N5 "$bundle" | tr -d ' \n')" = "0000000000" ] || fail "gzip header stores a name or a time"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The readable copies of the man pages that the README links to
 # (man/<tool>.1.txt) are the pages as built, rendered as plain text.
 # Usage: man_text.sh <source dir> <build dir>

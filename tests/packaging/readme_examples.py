@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The README's examples are what the tools print.
 
 Every line of a fenced block of README.md that begins with "$ ostrel " or

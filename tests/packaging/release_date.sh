@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Everything that shows the release date shows the one that CMakeLists.txt
 # sets: the man pages' date, the date of the Debian changelog's entry, and the
 # time stamp of every entry of the packages in dist/ (its midnight UTC; when

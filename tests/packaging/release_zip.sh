@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # The release zip unpacks into one folder, named as the zip, that holds
-# exactly the four programs, the README, the man pages as plain text and a
-# SHA256SUMS that sha256sum -c accepts, and those programs are the ones in
+# exactly the four programs, the README, the man pages as plain text, the
+# licence and the notices (licence.py checks those two) and a SHA256SUMS that
+# sha256sum -c accepts, and those programs are the ones in
 # dist/. Its texts have CR LF line ends; the README is README.txt, which
 # Windows opens with a double click, and speaks only of what the zip holds,
 # for Windows and DOS, and the pages are man/*.1.txt.
@@ -15,11 +18,11 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 entries="$(unzip -Z1 "$zip" | tr '\n' ' ')"
-want="$top/ $top/MARRICK.COM $top/MARRICK.TXT $top/OSTREL.COM $top/OSTREL.TXT $top/README.txt $top/SHA256SUMS $top/marrick.exe $top/ostrel.exe "
+want="$top/ $top/LICENSE.TXT $top/MARRICK.COM $top/MARRICK.TXT $top/NOTICES.TXT $top/OSTREL.COM $top/OSTREL.TXT $top/README.txt $top/SHA256SUMS $top/marrick.exe $top/ostrel.exe "
 [ "$entries" = "$want" ] || fail "zip entries: $entries"
 (cd "$work" && unzip -q "$zip")
 found="$(cd "$work" && find . | sort | tr '\n' ' ')"
-want=". ./$top ./$top/MARRICK.COM ./$top/MARRICK.TXT ./$top/OSTREL.COM ./$top/OSTREL.TXT ./$top/README.txt ./$top/SHA256SUMS ./$top/marrick.exe ./$top/ostrel.exe "
+want=". ./$top ./$top/LICENSE.TXT ./$top/MARRICK.COM ./$top/MARRICK.TXT ./$top/NOTICES.TXT ./$top/OSTREL.COM ./$top/OSTREL.TXT ./$top/README.txt ./$top/SHA256SUMS ./$top/marrick.exe ./$top/ostrel.exe "
 [ "$found" = "$want" ] || fail "zip unpacks into: $found"
 (cd "$work/$top" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS"
 [ "$(wc -l < "$work/$top/SHA256SUMS")" = 4 ] || fail "SHA256SUMS does not list four programs"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Builds of the release from the same sources with the same SOURCE_DATE_EPOCH,
 # in different folders, one under umask 022 in UTC and one under umask 077
 # fourteen hours east (Pacific/Kiritimati), and, when this runs as root, one by

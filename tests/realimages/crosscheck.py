@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """Cross-checks the native ostrel and marrick against independent PE readers on
 every real PE image the machine has: the MinGW runtime DLLs, Wine's PE DLLs and
 programs where Wine is installed, and the project's own .exe and .dll files in

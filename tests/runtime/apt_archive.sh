@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Prints the Debian archive this machine installs its own release from: the
 # first URI of an entry of type deb for that suite in its apt sources, one-line
 # or deb822, found where apt's configuration puts them. Stops with a message

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """apt_archive.sh on apt sources of its own (through APT_CONFIG): the archive
 of the release's suite, from one-line and deb822 sources, and a stop with a
 message, not an address of its own, where they name none.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 # Installs what running the programs of other CPUs on this machine takes. Its
 # kernel runs no 32-bit x86 code, so the 32-bit Windows programs run under
 # Debian's 32-bit Wine on an emulated 32-bit CPU, and the Linux programs for
@@ -7,12 +9,11 @@
 # - wine64 and wine32:i386 from Debian's archive (the i386 architecture is
 #   added to dpkg for that);
 # - qemu-i386 and each Linux machine's emulator from Debian 13's qemu-user
-#   package (Debian 12's qemu takes over a minute a Wine run), out of the
-#   archive that this machine's apt sources name for its own release
-#   (apt_archive.sh), and only there; fetched with a private apt
-#   configuration so that nothing of Debian 13 is installed: only the static
-#   programs ./usr/bin/qemu-* that the tests take are unpacked, into CACHE. A
-#   second run finds them all there and fetches nothing.
+#   package (Debian 12's qemu takes over a minute a Wine run), fetched as
+#   scripts/lib.sh's debian13_download fetches, so that nothing of Debian 13
+#   is installed: only the static programs ./usr/bin/qemu-* that the tests
+#   take are unpacked, into CACHE. A second run finds them all there and
+#   fetches nothing.
 # The binfmt_misc registration that hands 32-bit programs to that qemu-i386 is
 # made by the test run itself (tests/win32/wine32.py), and removed after it;
 # the tests of the Linux programs start them through their emulator by name
@@ -42,29 +43,12 @@ if there; then
   exit 0
 fi
 
-# Debian 13's qemu-user from the archive this machine installs its own
-# release from (apt_archive.sh stops where its apt sources name none).
-archive="$("$(dirname "$0")/apt_archive.sh")"
-
+# Debian 13's qemu-user (scripts/lib.sh's debian13_download), all of the
+# emulators in one pass over the package, then each into place whole.
 apt_dir="$cache/apt"
 rm -rf "$apt_dir"
-mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/fetch"
-cat >"$apt_dir/sources/trixie.sources" <<EOF
-Types: deb
-URIs: $archive
-Suites: trixie
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources"
-         -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-         -o Dir::Etc::Preferences=/dev/null -o "Dir::Etc::PreferencesParts=$apt_dir/sources"
-         -o APT::Architectures::=amd64 -o APT::Get::List-Cleanup=false -o APT::Sandbox::User=root)
-echo "Fetching ${emulators[*]} from Debian 13's qemu-user ($archive)"
-apt-get "${private[@]}" update -qq
-(cd "$apt_dir/fetch" && apt-get "${private[@]}" download -qq qemu-user)
-# All of them in one pass over the package, then each into place whole.
-mkdir "$apt_dir/unpacked"
+mkdir -p "$apt_dir/fetch" "$apt_dir/unpacked"
+debian13_download "$apt_dir/fetch" "$(dpkg --print-architecture)" qemu-user
 dpkg-deb --fsys-tarfile "$apt_dir"/fetch/qemu-user_*.deb |
   tar -x -C "$apt_dir/unpacked" "${emulators[@]/#/./usr/bin/}"
 for emulator in "${emulators[@]}"; do

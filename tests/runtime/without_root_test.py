@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The Windows tests as a user that is neither root nor allowed sudo (here:
 nobody, and no sudo on PATH), on a machine that has their runtime (stand-ins
 for Wine and qemu-i386, which never run): "prepare", which would register

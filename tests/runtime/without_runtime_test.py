@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The tests that run programs under an emulator, on a machine without it
 (here: no qemu-i386 or qemu-aarch64 where they should be): the Windows tests'
 "prepare", e2e run and "check", and the ARM64 e2e run, each print one line on

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The form a full path is opened in on Windows (platform/long_path.h), with
 // char16_t standing in for Windows' wchar_t.
 #include <gtest/gtest.h>

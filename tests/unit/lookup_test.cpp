@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Address lookup: the conversion of the address argument and the section test.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // An in-memory file and a captured standard output for running the translator
 // in tests. The file is sparse: chunks of bytes at offsets, zeros between them.
 #ifndef TESTS_MEMORY_PLATFORM_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The output: number formatting, line sizes, and the one output block and
 // the loop that drains it.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The POSIX layer (platform/posix.cpp) where the system fails only now and
 // then: interrupted calls, a failing fstat, a failing poll, a write that takes
 // nothing. Each case replaces entries of the layer's table of system calls

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The read-ahead cache that the POSIX and Win32 layers share, against a plain
 // file image held in memory.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // The run as a whole: banner, command line, header walk, faults and listing.
 #include <gtest/gtest.h>
 

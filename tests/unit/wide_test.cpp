@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Names between UTF-16 and the bytes of the logic (platform/wide.h), with
 // char16_t standing in for Windows' wchar_t.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // A test tool for the Windows programs, with Windows pipes. It ends with
 // PROGRAM's exit status (100 and up for a failure of its own).
 //

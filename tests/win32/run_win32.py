@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """Runs the 32-bit ostrel.exe and marrick.exe themselves (the deliverables,
 not a rebuild) under Wine, in the prefix that "wine32.py prepare" made. Each
 part is a test of its own:

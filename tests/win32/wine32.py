@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The 32-bit Windows programs on this machine, whose kernel runs no 32-bit x86
 code: Debian's 32-bit Wine runs them, and qemu-i386 (from
 tests/runtime/install_runtime.sh) runs Wine's 32-bit half, handed to it by a

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
 """The rule that reads what Wine's console shows out of what reached the
 terminal (harness/wine_console.py): on real captures of Wine 8.0 drawing its
 console on a pseudo-terminal (console/*.raw), and on each move of its drawing

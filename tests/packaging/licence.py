@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
+"""Every download carries the licence, LICENSE of the sources, each in its
+own form, and the notices of the code of others that its programs hold
+(packaging/notices/): the Debian packages in their copyright file, the tar.gz
+files as LICENSE and NOTICES, the zip as LICENSE.TXT and NOTICES.TXT with
+CR LF line ends, the browser page in a comment at its top and in a line that
+it shows. No file of the sources or of a download says that all rights are
+reserved. Every Linux program is linked statically and holds no glibc.
+
+Usage: licence.py <source dir> <dist dir>"""
+import glob
+import gzip
+import io
+import os
+import re
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+import zipfile
+
+SOURCE, DIST = sys.argv[1], sys.argv[2]
+RESERVED = re.compile(rb"all\s+rights\s+reserved", re.IGNORECASE)
+GLIBC = (b"GLIBC", b"glibc", b"GNU C Library")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+LICENSE = read(os.path.join(SOURCE, "LICENSE"))
+LICENSE_NAME, _, COPYRIGHT_LINE = LICENSE.decode().split("\n")[:3]
+
+
+def notice(name):
+    return read(os.path.join(SOURCE, "packaging", "notices", name))
+
+
+def linux_machines():
+    """(processor, Debian's name) of each row of the table of Linux machines."""
+    with open(os.path.join(SOURCE, "targets", "linux_architectures.txt")) as f:
+        rows = [line.split() for line in f if line.strip() and not line.startswith("#")]
+    return [(row[0], row[1]) for row in rows]
+
+
+def linux_notices(architecture):
+    """What a Linux download of that machine must say of musl."""
+    text = notice("musl.txt")
+    machine = os.path.join(SOURCE, "packaging", "notices", "musl-%s.txt" % architecture)
+    if os.path.exists(machine):
+        text += read(machine)
+    return text
+
+
+def undep5(body):
+    """A field's body in a Debian copyright file as the text it stands for."""
+    lines = []
+    for line in body.split("\n"):
+        if not line.startswith(" "):
+            raise ValueError("a line of a field's body without its space: %r" % line)
+        lines.append("" if line == " ." else line[1:])
+    return "\n".join(lines) + "\n"
+
+
+def paragraphs(copyright_file):
+    """The paragraphs of a machine-readable copyright file, each as a dict of
+    its fields, a field's first line and the body after it apart."""
+    result = []
+    for paragraph in copyright_file.strip("\n").split("\n\n"):
+        fields = {}
+        for match in re.finditer(r"^([A-Za-z-]+):[ ]?(.*)((?:\n .*)*)", paragraph, re.M):
+            fields[match.group(1)] = (match.group(2), match.group(3)[1:])
+        result.append(fields)
+    return result
+
+
+def deb_files(deb):
+    """{path: bytes} of the package's files."""
+    data = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], check=True,
+                          stdout=subprocess.PIPE).stdout
+    return tar_files(tarfile.open(fileobj=io.BytesIO(data)))
+
+
+def tar_files(archive):
+    return {member.name: archive.extractfile(member).read()
+            for member in archive.getmembers() if member.isfile()}
+
+
+def downloads():
+    """{download's name: {path: bytes}} of every download in dist/."""
+    result = {}
+    for path in sorted(glob.glob(os.path.join(DIST, "*"))):
+        name = os.path.basename(path)
+        if name.endswith(".deb"):
+            result[name] = deb_files(path)
+        elif name.endswith(".tar.gz"):
+            with tarfile.open(path) as archive:
+                result[name] = tar_files(archive)
+        elif name.endswith(".zip"):
+            with zipfile.ZipFile(path) as archive:
+                result[name] = {entry: archive.read(entry) for entry in archive.namelist()
+                                if not entry.endswith("/")}
+        else:
+            result[name] = {name: read(path)}
+    return result
+
+
+DOWNLOADS = downloads()
+
+
+class Licence(unittest.TestCase):
+    def test_the_licence_is_the_mit_licence_of_its_author(self):
+        self.assertEqual(LICENSE_NAME, "MIT License")
+        self.assertRegex(COPYRIGHT_LINE, r"^Copyright \(c\) 2026 Pellam$")
+        self.assertIn(b"Permission is hereby granted, free of charge", LICENSE)
+
+    def test_each_debian_package_grants_it_for_every_file(self):
+        machines = dict((architecture, processor) for processor, architecture in linux_machines())
+        debs = [name for name in DOWNLOADS if name.endswith(".deb")]
+        self.assertEqual(sorted(re.sub(r".*_", "", name)[:-4] for name in debs), sorted(machines))
+        for name in debs:
+            with self.subTest(name):
+                architecture = re.sub(r".*_", "", name)[:-4]
+                text = DOWNLOADS[name]["./usr/share/doc/ostrel-marrick/copyright"].decode()
+                header, *rest = paragraphs(text)
+                self.assertEqual(header["Format"][0],
+                                 "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+                every = [p for p in rest if p.get("Files", ("",))[0] == "*"]
+                self.assertEqual(len(every), 1, "one paragraph for Files: *")
+                self.assertEqual(every[0]["Copyright"][0], COPYRIGHT_LINE[len("Copyright (c) "):])
+                self.assertEqual(every[0]["License"][0], "MIT")
+                licences = [p for p in rest if "License" in p and "Files" not in p]
+                self.assertEqual([p["License"][0] for p in licences], ["MIT"])
+                self.assertEqual(undep5(licences[0]["License"][1]).encode(), LICENSE)
+                comment = header["Comment"]
+                self.assertIn(linux_notices(architecture).decode(),
+                              undep5(" " + comment[0] + "\n" + comment[1]))
+
+    def test_each_tar_gz_holds_the_licence_and_the_notices_of_musl(self):
+        for processor, architecture in linux_machines():
+            name = [n for n in DOWNLOADS if n.endswith("-linux-%s.tar.gz" % processor)]
+            self.assertEqual(len(name), 1, processor)
+            with self.subTest(name[0]):
+                files = DOWNLOADS[name[0]]
+                top = name[0][:-len(".tar.gz")]
+                self.assertEqual(files[top + "/LICENSE"], LICENSE)
+                self.assertEqual(files[top + "/NOTICES"], linux_notices(architecture))
+
+    def test_the_zip_holds_the_licence_and_the_notices_in_cr_lf(self):
+        [name] = [n for n in DOWNLOADS if n.endswith(".zip")]
+        files = DOWNLOADS[name]
+        top = name[:-len(".zip")]
+        self.assertEqual(files[top + "/LICENSE.TXT"], LICENSE.replace(b"\n", b"\r\n"))
+        self.assertEqual(files[top + "/NOTICES.TXT"], notice("win32-dos.txt").replace(b"\n", b"\r\n"))
+
+    def test_the_page_holds_the_licence_and_shows_its_name_and_author(self):
+        [name] = [n for n in DOWNLOADS if n.endswith(".html")]
+        page = DOWNLOADS[name][name]
+        self.assertTrue(page.startswith(b"<!DOCTYPE html>\n<!--\n" + LICENSE + b"-->\n"))
+        shown = re.sub(rb"<!--.*?-->|<script>.*?</script>|<style>.*?</style>", b"", page, flags=re.S)
+        shown = re.sub(rb"<[^>]*>", b"", shown).decode()
+        self.assertIn(COPYRIGHT_LINE, shown)
+        self.assertIn("under the " + LICENSE_NAME, shown)
+        self.assertLess(len(page), 32 * 1024)
+
+    def test_nothing_says_all_rights_are_reserved(self):
+        listed = subprocess.run(["git", "-C", SOURCE, "ls-files", "-z"], stdout=subprocess.PIPE,
+                                check=True).stdout.split(b"\0")
+        sources = [os.path.join(SOURCE, path.decode()) for path in listed if path]
+        self.assertGreater(len(sources), 100)
+        for path in sources:
+            if os.path.isfile(path):
+                self.assertIsNone(RESERVED.search(read(path)), path)
+        for name, files in DOWNLOADS.items():
+            for path, data in files.items():
+                if path.endswith(".gz"):
+                    data = gzip.decompress(data)
+                with self.subTest(name + ": " + path):
+                    self.assertIsNone(RESERVED.search(data))
+
+    def test_every_linux_program_is_static_and_holds_no_glibc(self):
+        programs = {}
+        for name, files in DOWNLOADS.items():
+            for path, data in files.items():
+                if data.startswith(b"\x7fELF"):
+                    programs[name + ": " + path] = data
+        self.assertEqual(len(programs), 4 * len(linux_machines()))
+        with tempfile.NamedTemporaryFile() as copy:
+            for label, data in programs.items():
+                with self.subTest(label):
+                    copy.seek(0)
+                    copy.truncate()
+                    copy.write(data)
+                    copy.flush()
+                    kind = subprocess.run(["file", "-b", copy.name], stdout=subprocess.PIPE,
+                                          check=True).stdout.decode()
+                    self.assertIn("statically linked", kind)
+                    for word in GLIBC:
+                        self.assertNotIn(word, data)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
