@@ -11,10 +11,13 @@ e2e, hostile: the case table's cases of the browser (harness/table.py says
 how the page gives a case), on the page opened from disk (file://) once, each
 read as the page shows it after the banner, and its exit status.
 page: what the page promises besides: its controls and their names, the
-keyboard alone, a dropped file, a long pasted address, a narrow screen, a screenshot that is not
-blank, no request that leaves it (from disk and from a web server), a
-Content-Security-Policy that allows nothing else and is in force, and a word
-where the browser cannot run the tools; with --native-ostrel and --image, a
+keyboard alone, the chosen tool's summary, a dropped file, dropped text that
+is no file, a file dragged and dropped for real (in Chromium alone, through its
+DevTools protocol), a long pasted address and one that ends where the module's
+memory ends, a narrow screen, a screenshot that is not blank, no request
+that leaves it (from disk and from a web server), a Content-Security-Policy
+that allows nothing else and is in force, and a word where the browser cannot
+run the tools; with --native-ostrel and --image, a
 real image (the Windows build's ostrel.exe) listed as the native ostrel
 lists it.
 Every part: each exit status the page shows is its number, then the meaning
@@ -211,6 +214,81 @@ def drop_problems(page, cases, folder, statuses):
     return case_problems(case_of(cases, "list-ostrel"), page.read(), statuses)
 
 
+def text_drop_problems(page, cases, folder, statuses):
+    """Text and a link dropped on the page, no file: the image stays chosen
+    and the output as it was."""
+    shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
+    problems = case_problems(case_of(cases, "list-ostrel"), shown, statuses)
+    page.driver.execute_script("""
+        const dropped = new DataTransfer();
+        dropped.setData("text/plain", "basic.exe");
+        dropped.setData("text/uri-list", "file:///basic.exe");
+        document.body.dispatchEvent(new DragEvent("drop", {dataTransfer: dropped, bubbles: true,
+                                                           cancelable: true}));""")
+    chosen = page.driver.execute_script(
+        "return Array.from(arguments[0].files, file => file.name)", page.controls["image"])
+    if chosen != ["basic.exe"]:
+        problems.append("after the drop the image chosen is %r" % chosen)
+        page.image = "dropped"  # the next test chooses its image again
+    return problems + case_problems(case_of(cases, "list-ostrel"), page.read(), statuses)
+
+
+def summary_problems(page, man):
+    """Under the tool's choice, the summary of the tool chosen, as its man
+    page's NAME gives it: on screen, and as the choice's description, which
+    a screen reader gives with it (aria-describedby)."""
+    problems = []
+    for tool, name in TOOL_NAMES.items():
+        page.choose_tool(name)
+        page.read()
+        summary = " ".join(section(rendered(os.path.join(os.path.dirname(man), tool + ".1")),
+                                   "NAME").split()).split(" - ", 1)[1]
+        described = page.driver.execute_script("""
+            return (arguments[0].getAttribute("aria-describedby") || "").split(/\\s+/)
+                .filter(id => id).map(id => document.getElementById(id))""",
+                                               page.controls["tool"])
+        texts = [element.text if element else None for element in described]
+        if summary not in texts:
+            problems.append("with %s chosen, the tool's description shows %r, not %r" % (
+                name, texts, summary))
+    return problems
+
+
+def memory_edge_problems(page, cases, folder, statuses):
+    """An address that ends exactly at the end of the module's memory as it
+    starts: it reaches the tool whole, its last character too. The arguments
+    lie one after the other, each NUL-ended, from where the module's own data
+    ends; a probe instance of the module, run without arguments, gives where
+    that is (where it asks for the first) and the memory's size."""
+    start, end = page.driver.execute_script("""
+        const option = Array.from(arguments[0].options).find(o => o.value === "ostrel");
+        const bytes = Uint8Array.from(atob(option.dataset.module), c => c.charCodeAt(0));
+        let start = null;
+        const page = {
+          argument(index, offset, room) {
+            if (start === null) start = offset;
+            return -1;
+          },
+          read() { return -1; },
+          write() {},
+        };
+        const instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), {page});
+        const end = instance.exports.memory.buffer.byteLength;
+        instance.exports.run();
+        return [start, end];""", page.controls["tool"])
+    name = "basic.exe"
+    if start is None or end - start < len(name) + 1 + 4:
+        return ["the module asks for its first argument at %r, of %r bytes" % (start, end)]
+    length = end - start - (len(name) + 1)
+    text = "0" * (length - 4) + "1010"
+    page.run("Ostrel", os.path.join(folder, name), None)
+    page.driver.execute_script(
+        "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('input'));",
+        page.controls["address"], text)
+    page.address = text
+    return case_problems(case_of(cases, "lookup-ostrel"), page.read(), statuses)
+
+
 def long_address_problems(page, cases, folder, statuses):
     """An address pasted whole, 100,000 characters: zeros, then 1010. It
     reaches the tool whole, so the answer is that of 1010."""
@@ -403,6 +481,39 @@ def without_webassembly_problems(options, url):
         page.close()
 
 
+# ------------------------------------------------- Chromium alone: real drags
+
+
+def real_drop_problems(page, cases, folder, statuses, url):
+    """A file dragged onto the page and dropped as a person does it, through
+    Chromium's DevTools protocol (Input.dispatchDragEvent): the browser drops
+    it on the page only where the page takes the drag (cancels dragover), and
+    then it is the image. A synthetic drop event cannot show that."""
+    none = case_of(cases, "no-arguments")
+    problems = case_problems(none, page.run(TOOL_NAMES[none["tool"]], None, None), statuses)
+    x, y = page.driver.execute_script("""
+        const box = arguments[0].getBoundingClientRect();
+        return [box.left + box.width / 2, box.top + box.height / 2]""", page.controls["output"])
+    data = {"items": [], "files": [os.path.join(folder, "basic.exe")], "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        page.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                    {"type": kind, "x": x, "y": y, "data": data})
+    page.image = "dropped"
+    # The drop reaches the page after the protocol's call returns: its run
+    # starts once the image holds a file.
+    from selenium.webdriver.support.ui import WebDriverWait
+    try:
+        WebDriverWait(page.driver, 10).until(
+            lambda driver: driver.execute_script("return arguments[0].files.length",
+                                                 page.controls["image"]))
+    except Exception:
+        problems.append("the dropped file never became the image")
+    if page.driver.current_url != url:
+        problems.append("after the drop the tab shows %s" % page.driver.current_url)
+    listing = case_of(cases, "list-" + none["tool"])
+    return problems + case_problems(listing, page.read(), statuses)
+
+
 def run_page(options, url, folder, statuses, tally):
     cases = table.load()
     for problem in images.write_fixtures(cases, folder, "browser"):
@@ -426,6 +537,14 @@ def run_page(options, url, folder, statuses, tally):
         tally.report("a screenshot after it", screenshot_problems(page, folder))
         tally.report("the keyboard alone", keyboard_problems(page, cases, folder, statuses))
         tally.report("a dropped file", drop_problems(page, cases, folder, statuses))
+        # Chromium alone: a drag through its DevTools protocol.
+        tally.report("a file dragged and dropped (DevTools)",
+                     real_drop_problems(page, cases, folder, statuses, url))
+        tally.report("dropped text and a link, no file",
+                     text_drop_problems(page, cases, folder, statuses))
+        tally.report("the tool's summary", summary_problems(page, options.man))
+        tally.report("an address that ends where the memory ends",
+                     memory_edge_problems(page, cases, folder, statuses))
         tally.report("a pasted address of 100,000 characters",
                      long_address_problems(page, cases, folder, statuses))
         if options.image:

@@ -38,14 +38,19 @@ from harness import table as cases
 SECTIONS = {
     # 40000 sections of a table that claims 65535.
     "long": lambda i: ["s%d" % (i % 10), "10", "1000", "10", "%X" % i],
+    # 2000 sections, whose listing (some 40 KB) takes more than one output
+    # block.
+    "blocks": lambda i: ["s%d" % (i % 10), "10", "1000", "10", "%X" % (0x400 + 0x10 * i)],
     # 300 sections, 12000 bytes, in a table that starts just below 2 GiB.
     "across": lambda i: ["s%d" % i, "100", "%X" % (0x1000 * (i + 1)), "200", "%X" % (0x200 * i)],
 }
-SECTION_COUNTS = {"long": 40000, "across": 300}
+SECTION_COUNTS = {"long": 40000, "blocks": 2000, "across": 300}
 # What listing them prints after the banner.
 OUTPUTS = {
     "long": lambda: ["%X-%X Size:10 s%d" % (i, i + 15, i % 10) for i in range(40000)]
                     + ["The file is cutoff in section 40000."],
+    "blocks": lambda: ["%X-%X Size:10 s%d" % (0x400 + 0x10 * i, 0x40F + 0x10 * i, i % 10)
+                       for i in range(2000)],
     "across": lambda: ["%X-%X Size:100 s%d" % (0x1000 * (i + 1), 0x1000 * (i + 1) + 0xFF, i)
                        for i in range(300)],
 }

@@ -46,16 +46,8 @@ def release(fifo, writer):
     writer.join()
 
 
-def run_on_terminal(command, cwd, env=None, timeout=30, columns=None):
-    """Runs a command with its standard output on a pseudo-terminal (of that
-    many columns, if given); returns the status and what reached the
-    terminal."""
-    master, slave = pty.openpty()
-    if columns:
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, columns, 0, 0))
-    process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                               stdout=slave, stderr=subprocess.DEVNULL)
-    os.close(slave)
+def read_terminal(master, timeout):
+    """What reaches the terminal until every writer has closed it."""
     output = b""
     while True:
         ready, _, _ = select.select([master], [], [], timeout)
@@ -68,6 +60,28 @@ def run_on_terminal(command, cwd, env=None, timeout=30, columns=None):
         if not chunk:
             break
         output += chunk
+    return output
+
+
+def run_on_terminal(command, cwd, env=None, timeout=30, columns=None, after=None):
+    """Runs a command with its standard output on a pseudo-terminal (of that
+    many columns, if given); returns the status and what reached the
+    terminal. after: bytes written to the terminal once the command and all
+    it started have closed it, as a shell writes its prompt after a
+    program."""
+    master, slave = pty.openpty()
+    name = os.ttyname(slave)
+    if columns:
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, columns, 0, 0))
+    process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                               stdout=slave, stderr=subprocess.DEVNULL)
+    os.close(slave)
+    output = read_terminal(master, timeout)
+    if after:
+        slave = os.open(name, os.O_WRONLY | os.O_NOCTTY)
+        os.write(slave, after)
+        os.close(slave)
+        output += read_terminal(master, timeout)
     os.close(master)
     return process.wait(timeout=timeout), output
 
@@ -84,6 +98,7 @@ class Host:
     timeout = 30
     closed_pipe_ignores_sigpipe = False
     terminal_columns = None  # the pseudo-terminal's width, where it matters
+    terminal_after = None  # written to the terminal after each run (run_on_terminal)
 
     def __init__(self, tools, folder, table):
         self.tools, self.folder, self.table = tools, folder, table
@@ -124,7 +139,7 @@ class Host:
 
     def way_terminal(self, case, args):
         status, raw = run_on_terminal(self.command(case["tool"], args), self.folder, self.env,
-                                      self.timeout, self.terminal_columns)
+                                      self.timeout, self.terminal_columns, self.terminal_after)
         return [(None, Result(status, self.terminal_text(raw), raw=raw))]
 
     way_console = way_terminal

@@ -26,8 +26,10 @@ namespace {
 
 // The first `failures` calls of one kind fail with `error`; a write that
 // "fails" with error 0 takes nothing and reports no error. The calls after
-// them are the system's, except that poll always finds the output ready and
-// write keeps what it is given.
+// them are the system's, except that write keeps what it is given, and the
+// output is full from a write that fails with EAGAIN until a poll has waited
+// for it: a poll with a zero timeout finds it still full, as the system's
+// would while the reader is away.
 struct Plan {
     int failures;
     int error;
@@ -68,6 +70,8 @@ struct Replaced {
     int made[6];        // calls of each kind so far: open, fstat, pread, read, write, poll
     std::vector<int> opened, closed;
     bool strange_call;  // a write or poll that is not for the standard output
+    bool full;          // the output takes nothing until a poll waits
+    int polls_without_wait;  // polls of a full output with a zero timeout
     std::string output;
 };
 Replaced replaced;
@@ -104,14 +108,32 @@ ssize_t read_file(int descriptor, void* buffer, size_t size) {
 }
 ssize_t write_output(int descriptor, const void* bytes, size_t size) {
     if (descriptor != STDOUT_FILENO) replaced.strange_call = true;
-    if (fails(Write)) return errno == 0 ? 0 : -1;
+    if (replaced.full) {
+        errno = EAGAIN;
+        return -1;
+    }
+    if (fails(Write)) {
+        replaced.full = errno == EAGAIN;
+        return errno == 0 ? 0 : -1;
+    }
     replaced.output.append(static_cast<const char*>(bytes), size);
     return static_cast<ssize_t>(size);
 }
-int poll_output(struct pollfd* descriptors, nfds_t count, int) {
+// A layer that polls without waiting turns on the spot, a core busy until the
+// reader catches up; after many such polls the output is let go, so that the
+// run ends and the count is seen.
+const int polls_without_wait_let_go = 1000;
+
+int poll_output(struct pollfd* descriptors, nfds_t count, int timeout) {
     if (count != 1 || descriptors[0].fd != STDOUT_FILENO || descriptors[0].events != POLLOUT)
         replaced.strange_call = true;
     if (fails(Poll)) return -1;
+    if (timeout == 0 && replaced.full &&
+        ++replaced.polls_without_wait < polls_without_wait_let_go) {
+        descriptors[0].revents = 0;
+        return 0;
+    }
+    replaced.full = false;
     descriptors[0].revents = POLLOUT;
     return 1;
 }
@@ -132,6 +154,7 @@ struct Outcome {
     int made[6];
     int opened;
     bool closed_what_it_opened, closed_nothing, strange_call;
+    int polls_without_wait;
 };
 
 // Runs the layer on the file name with the case's calls replaced, in a
@@ -156,6 +179,7 @@ Outcome run_layer(const Case& c, const std::string& name, std::string& output) {
         outcome.closed_what_it_opened = replaced.closed == replaced.opened;
         outcome.closed_nothing = replaced.closed.empty();
         outcome.strange_call = replaced.strange_call;
+        outcome.polls_without_wait = replaced.polls_without_wait;
         std::string record(reinterpret_cast<const char*>(&outcome), sizeof outcome);
         record += replaced.output;
         for (size_t at = 0; at < record.size();) {
@@ -219,6 +243,7 @@ TEST_P(PosixLayer, StatusAndOutputAsTheCaseSays) {
     // again only where it is not used.
     EXPECT_EQ(outcome.opened, 1);
     EXPECT_FALSE(outcome.strange_call) << "a write or poll not for the standard output";
+    EXPECT_EQ(outcome.polls_without_wait, 0) << "a full output polled without waiting: a busy wait";
     if (c.fstat.failures > 0)
         EXPECT_TRUE(outcome.closed_what_it_opened);
     else

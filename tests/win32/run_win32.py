@@ -41,6 +41,11 @@ class Win32(ways.Host):
     # line end as a line of its own: a console this wide shows every line of
     # the table whole, on one row.
     terminal_columns = 16384
+    # A row written after each run on the console, as a prompt would be: it
+    # must come on a row of its own after the output, so that the output's
+    # last line end shows too (a lost LF leaves the cursor on the last row,
+    # which the row after overwrites).
+    terminal_after = b"(after the run)\n"
 
     def __init__(self, tools, folder, table_, wine, pipe_server=None):
         super().__init__(tools, folder, table_)
@@ -53,8 +58,14 @@ class Win32(ways.Host):
         return windows_path(path)
 
     def terminal_text(self, raw):
-        """What a console shows, out of Wine's drawing of it."""
-        return wine_console.shown_text(raw)
+        """What a console shows, out of Wine's drawing of it, up to the row
+        written after the run: where that is not a row of its own after the
+        output, it stays, and the comparison shows where it fell."""
+        shown = wine_console.shown_text(raw)
+        after = self.terminal_after.replace(b"\n", b"\r\n")
+        if shown == after or shown.endswith(b"\r\n" + after):
+            return shown[:-len(after)]
+        return shown
 
     def pipe_image(self, reader):
         # Files are opened by the wineserver, so the pipe is named as this
