@@ -46,7 +46,7 @@ def man_statuses(man):
     return " ".join(section(rendered(man), "EXIT STATUS").split())
 
 
-def meaning_problems(shown, statuses):
+def meaning_problems(shown, statuses, output=""):
     """What is wrong with an exit status as the page shows it: the number,
     then the text that the man page's entry for it gives before its message,
     as a sentence."""
@@ -54,8 +54,15 @@ def meaning_problems(shown, statuses):
     if not match:
         return ["the exit status shows as %r, not as its number and meaning" % shown]
     number, meaning = match.groups()
+    if re.search(r"\{\w+\}", meaning):
+        return ["the exit status shows as %r, a word of its meaning not filled in" % shown]
+    # A word that stands for a value (10's section) is filled in from the
+    # message, the output's last line: its number there is the man page's name.
+    said = re.escape(meaning[:-1])
+    for value in set(re.findall(r"\d+", output.rstrip("\n").split("\n")[-1])):
+        said = re.sub(r"\b%s\b" % value, lambda _: r"(?:%s|\w)" % value, said)
     if not meaning.endswith(".") or not re.search(
-            r"(?:^| )%s %s[.:](?: |$)" % (number, re.escape(meaning[:-1])), statuses):
+            r"(?:^| )%s %s[.:](?: |$)" % (number, said), statuses):
         return ["the exit status shows as %r, which is not the man page's meaning" % shown]
     return []
 
@@ -63,7 +70,7 @@ def meaning_problems(shown, statuses):
 def result(shown_output, shown_status, statuses):
     """A check.Result of what the page shows."""
     return Result(browser.status_number(shown_status), shown_output.encode("utf-8"),
-                  problems=meaning_problems(shown_status, statuses))
+                  problems=meaning_problems(shown_status, statuses, shown_output))
 
 
 # --------------------------------------------------------------- the table
@@ -116,13 +123,24 @@ class Browser(ways.Host):
         return [(None, result(*shown, self.statuses))]
 
 
+def open_page(options, url, **more):
+    """The page in a browser of the engine that the options name."""
+    if options.engine == "chromium":
+        more.update(chromium=options.chromium, chromedriver=options.chromedriver)
+    elif options.engine == "firefox":
+        more.update(firefox=options.firefox)
+    else:
+        more.update(webkit_driver=options.webkit_driver)
+    return browser.Page(url, options.engine, options.node_modules, **more)
+
+
 def run_table(options, part, url, folder, statuses, tally):
     cases = table.load()
     runs = table.select(cases, part, "browser")
     for problem in images.write_fixtures(cases, folder, "browser", [case for case, _ in runs]):
         tally.report("images", [problem])
     try:
-        page = browser.Page(url, options.chromium, options.chromedriver)
+        page = open_page(options, url)
     except AssertionError as error:
         tally.report("the controls' names and roles", [str(error)])
         return
@@ -390,7 +408,7 @@ def without_webassembly_problems(options, url):
     """In a browser that cannot run the modules (here: Chromium without its
     JavaScript compiler, as a locked-down browser's policy may have it, which
     turns WebAssembly off) the page says so where the exit status would be."""
-    page = browser.Page(url, options.chromium, options.chromedriver, flags=["--js-flags=--jitless"])
+    page = open_page(options, url, flags=["--js-flags=--jitless"])
     try:
         output, shown = page.shown
         if output or not shown.startswith("none: the tools need WebAssembly, which this browser "
@@ -406,7 +424,7 @@ def run_page(options, url, folder, statuses, tally):
     for problem in images.write_fixtures(cases, folder, "browser"):
         tally.report("images", [problem])
     try:
-        page = browser.Page(url, options.chromium, options.chromedriver, log_network=True)
+        page = open_page(options, url, log_network=True)
     except AssertionError as error:  # the controls' names
         tally.report("the controls' names and roles", [str(error)])
         return
@@ -446,15 +464,27 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--man", required=True, help="a built man page, for the statuses")
     parser.add_argument("--work", required=True)
+    parser.add_argument("--engine", choices=sorted(browser.ENGINES), default="chromium")
+    parser.add_argument("--node-modules", help="npm's packages (tests/harness/npm), installed")
     parser.add_argument("--chromium", default=browser.CHROMIUM)
     parser.add_argument("--chromedriver", default=browser.CHROMEDRIVER)
+    parser.add_argument("--firefox", default=browser.FIREFOX)
+    parser.add_argument("--webkit-driver", default=browser.WEBKIT_DRIVER)
     parser.add_argument("--native-ostrel", help="the native ostrel, which lists --image too")
     parser.add_argument("--image", help="a real image for the page part")
     options = parser.parse_args()
-    found = browser.lacking(options.chromium, options.chromedriver)
+    files = {"chromium": (options.chromium, options.chromedriver),
+             "firefox": (options.firefox, browser.NODE),
+             "webkit": (options.webkit_driver, "xvfb-run")}[options.engine]
+    found = browser.lacking(options.engine, options.node_modules, files)
     if found:
-        print(browser.missing("browser", found))
+        print(browser.missing("%s browser" % options.engine, found, options.engine))
         return runtime.MISSING
+    if options.engine == "webkit" and "OSTREL_XVFB" not in os.environ:
+        # WebKit's MiniBrowser runs on a display: one of xvfb-run's own.
+        os.environ["OSTREL_XVFB"] = "1"
+        return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable]
+                              + sys.argv).returncode
     options.page = os.path.abspath(options.page)
     url = pathlib.Path(options.page).as_uri()
     folder = os.path.abspath(options.work)
