@@ -100,6 +100,10 @@ class Browser(ways.Host):
         path = gone = None
         if name is not None:
             path = os.path.join(self.folder, name)
+            if os.path.isdir(path) and self.page.engine == "firefox":
+                # Firefox's WebDriver BiDi puts no folder into a file input.
+                print("not run in Firefox: %s (its driver cannot choose a folder)" % case["id"])
+                return []
             if not os.path.exists(path):
                 # A file that is gone by the time the page reads it, in a
                 # folder of its own, so that Chromium takes it for a new file.
