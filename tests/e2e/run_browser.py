@@ -33,6 +33,7 @@ import shutil
 import subprocess
 import sys
 import threading
+import time
 
 from harness import browser, check, images, loopback, runtime, table, ways
 from harness.check import Result, TOOL_NAMES
@@ -172,7 +173,7 @@ def case_problems(case, shown, statuses):
 def screenshot_problems(page, work):
     """The page after a run, as a screenshot: not one colour, and text in the
     output's box."""
-    data = page.driver.get_screenshot_as_png()
+    data = page.driver.screenshot()
     with open(os.path.join(work, "page.png"), "wb") as f:
         f.write(data)
     from PIL import Image
@@ -182,7 +183,7 @@ def screenshot_problems(page, work):
     problems = []
     if width * height - count < width * height // 200:
         problems.append("the screenshot (page.png) is nearly all one colour")
-    box = page.driver.execute_script(
+    box = page.script(
         "const r = arguments[0].getBoundingClientRect();"
         " return [r.left, r.top, r.right, r.bottom];",
         page.controls["output"])
@@ -194,24 +195,43 @@ def screenshot_problems(page, work):
     return problems
 
 
+def focused(page):
+    """The key of the control that has the focus, or what else has it."""
+    keys = list(page.controls)
+    at = page.script("return [...arguments].indexOf(document.activeElement)",
+                     *page.controls.values())
+    return keys[at] if at >= 0 else page.script(
+        "return document.activeElement.id || document.activeElement.tagName")
+
+
 def keyboard_problems(page, cases, folder, statuses):
     """From the page as it opens, with the image chosen: Tab reaches the tool,
     the image, the address and the output in that order, the arrow keys
-    choose the tool and the address is typed."""
-    from selenium.webdriver.common.action_chains import ActionChains
-    from selenium.webdriver.common.keys import Keys
-    page.open(page.driver.current_url)
+    choose the tool, Space on the image opens the file chooser (its click,
+    held back here, as no chooser can be shown) and the address is typed."""
+    page.open(page.url)
     page.choose_image(os.path.join(folder, "basic.exe"))
     page.read()
-    page.driver.execute_script("document.activeElement.blur()")
+    page.script("""
+        window.chooserOpened = 0;
+        arguments[0].addEventListener("click", event => {
+          chooserOpened++;
+          event.stopImmediatePropagation();
+          event.preventDefault();
+        }, {capture: true});
+        document.activeElement.blur();""", page.controls["image"])
     problems = []
-    steps = [(Keys.TAB, "Tool"), (Keys.ARROW_DOWN, "Tool"), (Keys.TAB, "Image"),
-             (Keys.TAB, "Address"), ("410", "Address"), (Keys.TAB, "Output")]
+    steps = [("Tab", "tool"), ("ArrowDown", "tool"), ("Tab", "image"), (" ", "image"),
+             ("Tab", "address"), ("410", "address"), ("Tab", "output"),
+             ("Shift+Tab", "address")]
     for keys, name in steps:
-        ActionChains(page.driver).send_keys(keys).perform()
-        focused = page.driver.switch_to.active_element.accessible_name
-        if focused != name:
-            problems.append("after %r the focus is on %r, not %r" % (keys, focused, name))
+        page.driver.keys([keys] if len(keys) == 1 or "+" in keys or keys[0].isupper()
+                         else list(keys))
+        if focused(page) != name:
+            problems.append("after %r the focus is on %r, not %r" % (keys, focused(page), name))
+    if page.script("return chooserOpened") != 1:
+        problems.append("Space on the image opened the chooser %d times, not once"
+                        % page.script("return chooserOpened"))
     page.tool, page.address = "Marrick", "410"
     return problems + case_problems(case_of(cases, "lookup-marrick"), page.read(), statuses)
 
@@ -221,7 +241,7 @@ def drop_problems(page, cases, folder, statuses):
     page.run("Ostrel", page.image, None)
     with open(os.path.join(folder, "basic.exe"), "rb") as f:
         data = base64.b64encode(f.read()).decode()
-    page.driver.execute_script("""
+    page.script("""
         const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
         const dropped = new DataTransfer();
         dropped.items.add(new File([bytes], "dropped.exe"));
@@ -236,7 +256,7 @@ def long_address_problems(page, cases, folder, statuses):
     reaches the tool whole, so the answer is that of 1010."""
     text = "0" * 99996 + "1010"
     page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
-    page.driver.execute_script(
+    page.script(
         "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('input'));",
         page.controls["address"], text)
     page.address = text
@@ -259,9 +279,9 @@ def real_image_problems(page, native, image):
 def narrow_problems(page):
     """On a phone's screen, 360 pixels wide, nothing is wider than the
     screen: the output scrolls in its own box."""
-    page.driver.set_window_size(360, 740)
+    page.driver.window(360, 740)
     try:
-        widths = page.driver.execute_script("""
+        widths = page.script("""
             const [output, ...controls] = arguments;
             const boxes = controls.map(e => e.getBoundingClientRect());
             return [innerWidth, document.documentElement.scrollWidth,
@@ -269,7 +289,7 @@ def narrow_problems(page):
                     output.scrollWidth];""",
             page.controls["output"], *page.controls.values())
     finally:
-        page.driver.set_window_size(1000, 800)
+        page.driver.window(1000, 800)
     screen, page_width, left, right, output_width = widths
     problems = []
     if screen > 360 or page_width > screen or left < 0 or right > screen:
@@ -382,8 +402,9 @@ def enforced_problems(page, page_file):
     server = Server(os.path.dirname(page_file))
     try:
         page.open(pathlib.Path(page_file).as_uri())
-        refused = page.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1], base = arguments[0];
+        refused = page.script("""
+          return new Promise(done => {
+            const base = arguments[0];
             let refused = 0;
             document.addEventListener("securitypolicyviolation", () => refused++);
             fetch(base + "fetch").catch(() => {});
@@ -397,7 +418,8 @@ def enforced_problems(page, page_file):
               document.body.append(element);
             }
             try { new Worker(base + "worker"); } catch (error) { refused++; }
-            setTimeout(() => done(refused), 1500);""", server.url)
+            setTimeout(() => done(refused), 1500);
+          });""", server.url)
         problems = []
         if server.requests:
             problems.append("the server saw %r" % server.requests)
@@ -423,28 +445,184 @@ def without_webassembly_problems(options, url):
         page.close()
 
 
+# ------------------------------------------------------ for every person
+
+# What axe-core checks: WCAG 2.0, 2.1 and 2.2, levels A and AA.
+WCAG = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa"]
+
+
+def axe_problems(page):
+    """axe-core's violations of WCAG 2.2 A and AA on the page as it stands."""
+    page.axe()
+    found = page.script("return axe.run(document, {runOnly: {type: 'tag', values: arguments[0]}})"
+                        ".then(r => r.violations.map(v => v.id + ': ' + v.help + ' ('"
+                        " + v.nodes.map(n => n.target.join(' ')).join(', ') + ')'))", WCAG)
+    return ["axe-core: %s" % violation for violation in found]
+
+
+def told_problems(page, cases, folder, statuses):
+    """A screen reader is told the answer once, when the person has stopped
+    typing or chosen a file: the page's one live region (the exit status is
+    shown, not told) takes the result line or the message, or a listing's
+    status, once per answer and not at every key."""
+    page.open(page.url)
+    live = page.script("""
+        return [...document.querySelectorAll("body *")].filter(element => {
+          const role = element.getAttribute("role") || (element.tagName === "OUTPUT" ? "status" : "");
+          const live = element.getAttribute("aria-live")
+            || ({status: "polite", alert: "assertive", log: "polite"})[role] || "off";
+          return live !== "off";
+        }).map(element => element.id);""")
+    problems = [] if live == ["told"] else ["the live regions are %r, not the one told" % live]
+    page.script("""
+        window.toldTexts = [];
+        new MutationObserver(() => told.textContent && toldTexts.push(told.textContent))
+          .observe(told, {childList: true, characterData: true, subtree: true});""")
+
+    def settled(count):
+        """What was told, once count texts were and nothing more comes."""
+        deadline = time.monotonic() + 60
+        while len(page.script("return toldTexts")) < count and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(2)  # the page tells nothing more
+        return page.script("return toldTexts")
+    listing = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
+    problems += case_problems(case_of(cases, "list-ostrel"), listing, statuses)
+    want = [listing[1]]
+    got = settled(1)
+    if got != want:
+        problems.append("a listing chosen is told as %r, not %r" % (got, want))
+    page.type_address("0x1010")  # key by key: each one runs the tool
+    shown = page.read()
+    problems += case_problems(case_of(cases, "lookup-ostrel"), shown, statuses)
+    want.append(shown[0].rstrip("\n").split("\n")[-1])
+    got = settled(2)
+    if got != want:
+        problems.append("0x1010 typed is told as %r, not %r" % (got[1:], want[1:]))
+    page.type_address("")
+    return problems
+
+
+def luminance(color):
+    """The relative luminance of a computed colour, rgb() or rgba()."""
+    channels = [int(float(c)) for c in re.findall(r"[\d.]+", color)[:3]]
+    linear = [c / 255 / 12.92 if c <= 10 else ((c / 255 + 0.055) / 1.055) ** 2.4
+              for c in channels]
+    return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+
+
+def contrast(one, other):
+    high, low = sorted((luminance(one), luminance(other)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+def ring_problems(page, scheme):
+    """The focus ring of each control reached by Tab has at least 3:1
+    against the page's background around it."""
+    problems, seen = [], set()
+    for _ in range(12):
+        page.driver.keys(["Tab"])
+        key = focused(page)
+        if key not in ("tool", "image", "address", "output") or key in seen:
+            continue
+        seen.add(key)
+        style, width, ring, back = page.script("""
+            const ring = getComputedStyle(document.activeElement);
+            return [ring.outlineStyle, ring.outlineWidth, ring.outlineColor,
+                    getComputedStyle(document.documentElement).backgroundColor];""")
+        ratio = contrast(ring, back)
+        if style in ("none", "hidden") or float(width[:-2] or 0) < 2 or ratio < 3:
+            problems.append("in the %s scheme the focus ring of %s is %s %s %s on %s (%.2f:1)"
+                            % (scheme, key, width, style, ring, back, ratio))
+    if len(seen) < 4:
+        problems.append("Tab reached only %s" % sorted(seen))
+    return problems
+
+
+def scheme_problems(options, url, cases, folder, statuses, scheme):
+    """The page in a dark or forced-colour scheme: its focus ring, and axe's
+    check of it after a lookup."""
+    page = open_page(options, url, scheme=scheme)
+    try:
+        if not page.script("return matchMedia(arguments[0]).matches",
+                           {"dark": "(prefers-color-scheme: dark)",
+                            "forced": "(forced-colors: active)"}[scheme]):
+            return ["the page is not in the %s scheme" % scheme]
+        shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), "1010")
+        return (case_problems(case_of(cases, "lookup-ostrel"), shown, statuses)
+                + ring_problems(page, scheme) + (axe_problems(page) if scheme == "dark" else []))
+    finally:
+        page.close()
+
+
+def again_problems(page, cases, folder, statuses):
+    """The same file chosen again is read anew: one that has changed since
+    it was first chosen gives its new answer."""
+    again = os.path.join(folder, "again")
+    os.makedirs(again, exist_ok=True)
+    path = os.path.join(again, "same.exe")
+    shutil.copy(os.path.join(folder, "basic.exe"), path)
+    problems = case_problems(case_of(cases, "list-ostrel"), page.run("Ostrel", path, None),
+                             statuses)
+    shutil.copy(os.path.join(folder, "dosprog.exe"), path)
+    page.choose_image(path, again=True)
+    output, shown = page.read()
+    want = case_of(cases, "list-ostrel")
+    if browser.status_number(shown) == want["status"]:
+        problems.append("the file chosen again still shows %r" % shown)
+    return problems
+
+
+def scriptless_problems(options, url):
+    """With JavaScript off the page offers none of its controls, says why,
+    and shows nothing marked busy."""
+    page = open_page(options, url, scripts=False)
+    try:
+        shown = page.visible()
+        problems = []
+        for what in ("select", "input", "output", "pre", "[aria-busy=true]"):
+            if what in shown["elements"]:
+                problems.append("with JavaScript off the page shows %s" % what)
+        if "turn JavaScript on" not in shown["text"]:
+            problems.append("with JavaScript off the page says %r" % shown["text"])
+        return problems
+    finally:
+        page.close()
+
+
 def run_page(options, url, folder, statuses, tally):
     cases = table.load()
     for problem in images.write_fixtures(cases, folder, "browser"):
         tally.report("images", [problem])
+    chromium = options.engine == "chromium"
     try:
-        page = open_page(options, url, log_network=True)
+        page = open_page(options, url, **({"log_network": True} if chromium else {}))
     except AssertionError as error:  # the controls' names
         tally.report("the controls' names and roles", [str(error)])
         return
     try:
         tally.report("the controls' names and roles", [])
-        options_shown = [o.text for o in page.controls["tool"].find_elements("tag name", "option")]
+        options_shown = page.script("return [...arguments[0].options].map(o => o.text)",
+                                    page.controls["tool"])
         tally.report("the tools to choose", [] if options_shown == list(TOOL_NAMES.values()) else
                      ["the tools are %r" % options_shown])
         tally.report("opened from disk, with no image",
-                     ([] if url.startswith("file:") and page.driver.current_url == url else
-                      ["the page is at %s" % page.driver.current_url]) +
+                     ([] if url.startswith("file:") and page.url == url else
+                      ["the page is at %s" % page.url]) +
                      case_problems(case_of(cases, "no-arguments"), page.shown, statuses))
+        tally.report("axe-core, the page as it opens", axe_problems(page))
         shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
         tally.report("a listing", case_problems(case_of(cases, "list-ostrel"), shown, statuses))
-        tally.report("a screenshot after it", screenshot_problems(page, folder))
+        tally.report("axe-core, after a listing", axe_problems(page))
+        shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), "1010")
+        tally.report("a lookup", case_problems(case_of(cases, "lookup-ostrel"), shown, statuses))
+        tally.report("axe-core, after a lookup", axe_problems(page))
+        tally.report("the focus ring in the light scheme", ring_problems(page, "light"))
+        shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
+        tally.report("a screenshot after a listing", screenshot_problems(page, folder))
         tally.report("the keyboard alone", keyboard_problems(page, cases, folder, statuses))
+        tally.report("the answer told once", told_problems(page, cases, folder, statuses))
+        tally.report("the same file chosen again", again_problems(page, cases, folder, statuses))
         tally.report("a dropped file", drop_problems(page, cases, folder, statuses))
         tally.report("a pasted address of 100,000 characters",
                      long_address_problems(page, cases, folder, statuses))
@@ -452,14 +630,21 @@ def run_page(options, url, folder, statuses, tally):
             tally.report("a real image, as ostrel lists it",
                          real_image_problems(page, options.native_ostrel, options.image))
         tally.report("a narrow screen", narrow_problems(page))
-        tally.report("no request leaves the page", network_problems(page, url))
+        if chromium:  # the network log is Chromium's
+            tally.report("no request leaves the page", network_problems(page, url))
         tally.report("from a web server", served_problems(page, options.page, cases, folder,
                                                           statuses))
         tally.report("the Content-Security-Policy", policy_problems(page, options.page))
         tally.report("the policy in force", enforced_problems(page, options.page))
     finally:
         page.close()
-    tally.report("a browser without WebAssembly", without_webassembly_problems(options, url))
+    for scheme in browser.SCHEMES[options.engine]:
+        tally.report("the %s scheme" % scheme,
+                     scheme_problems(options, url, cases, folder, statuses, scheme))
+    if options.engine != "webkit":  # WebKit's driver cannot turn scripts off
+        tally.report("JavaScript off", scriptless_problems(options, url))
+    if chromium:
+        tally.report("a browser without WebAssembly", without_webassembly_problems(options, url))
 
 
 def main():

@@ -57,6 +57,13 @@ CONTROLS = {"tool": ("Tool", "combobox"), "image": ("Image", "button"),
             "address": ("Address", "textbox"), "status": ("Exit status", "status"),
             "output": ("Output", "region")}
 ROLES = {"webkit": {"tool": "button"}}
+# The colour schemes besides the light one that each engine can be put in:
+# dark, and forced colours (as Windows' contrast themes give them).
+SCHEMES = {"chromium": ("dark", "forced"), "firefox": ("dark", "forced"), "webkit": ("dark",)}
+# Firefox's preferences for them, and for scripts turned off.
+FIREFOX_PREFS = {"dark": {"layout.css.prefers-color-scheme.content-override": 0},
+                 "forced": {"browser.display.document_color_use": 2},
+                 "scriptless": {"javascript.enabled": False}}
 # The exit status as the page shows it: the number first, then its meaning.
 STATUS = re.compile(r"(\d+): (.+)", re.S)
 
@@ -104,7 +111,8 @@ class Selenium:
     """Chromium or WebKit through its WebDriver server and Selenium."""
 
     def __init__(self, engine, log_network=False, flags=(), chromium=CHROMIUM,
-                 chromedriver=CHROMEDRIVER, webkit_driver=WEBKIT_DRIVER):
+                 chromedriver=CHROMEDRIVER, webkit_driver=WEBKIT_DRIVER, scheme=None,
+                 scripts=True):
         from selenium import webdriver
         self.engine = engine
         self.profile = tempfile.mkdtemp(prefix="ostrel-%s-" % engine)
@@ -119,18 +127,26 @@ class Selenium:
                                  "--no-first-run", "--disable-background-networking",
                                  "--disable-component-update", "--disable-sync",
                                  "--disable-default-apps", "--window-size=1000,800",
-                                 "--user-data-dir=" + self.profile) + tuple(flags):
+                                 "--user-data-dir=" + self.profile) + tuple(flags) + (
+                                     () if scripts else ("--blink-settings=scriptEnabled=false",)):
                     options.add_argument(argument)
                 if log_network:
                     options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
                 self.driver = webdriver.Chrome(service=Service(chromedriver), options=options)
+                if scheme:
+                    feature = {"dark": ("prefers-color-scheme", "dark"),
+                               "forced": ("forced-colors", "active")}[scheme]
+                    self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [
+                        {"name": feature[0], "value": feature[1]}]})
             else:
                 from selenium.webdriver.webkitgtk.options import Options
                 options = Options()
                 options.binary_location = minibrowser()
                 options.add_argument("--automation")
-                # Each run of the MiniBrowser keeps its data in a folder of its own.
+                # Each run of the MiniBrowser keeps its data in a folder of its own;
+                # its colour scheme is GTK's theme.
                 os.environ["XDG_DATA_HOME"] = os.environ["XDG_CACHE_HOME"] = self.profile
+                os.environ["GTK_THEME"] = "Adwaita:dark" if scheme == "dark" else "Adwaita"
                 self.driver = webdriver.WebKitGTK(executable_path=webkit_driver,
                                                   options=options)
                 self.window(1000, 800)
@@ -287,8 +303,10 @@ def driver(engine, node_modules=None, **options):
     """A new browser of the engine (options: log_network, flags for Chromium,
     prefs for Firefox)."""
     if engine == "firefox":
-        return Firefox(node_modules, options.get("prefs"), options.get("firefox", FIREFOX))
-    options.pop("prefs", None)
+        prefs = dict(FIREFOX_PREFS.get(options.get("scheme"), {}))
+        if options.get("scripts") is False:
+            prefs.update(FIREFOX_PREFS["scriptless"])
+        return Firefox(node_modules, prefs, options.get("firefox", FIREFOX))
     options.pop("firefox", None)
     return Selenium(engine, **options)
 
@@ -302,10 +320,15 @@ class Page:
     shows."""
 
     def __init__(self, url, engine="chromium", node_modules=None, **options):
+        """options: those of driver(); scheme "dark" or "forced" (SCHEMES);
+        scripts=False turns JavaScript off, and the page is only opened."""
         self.engine, self.node_modules = engine, node_modules
         self.driver = driver(engine, node_modules, **options)
         try:
-            self.open(url)
+            if options.get("scripts") is False:
+                self.driver.get(url)
+            else:
+                self.open(url)
         except Exception:
             self.driver.quit()
             raise
@@ -315,6 +338,21 @@ class Page:
 
     def script(self, body, *args):
         return self.driver.script(body, *args)
+
+    def visible(self):
+        """What the page shows: {"elements": the tags (and [aria-busy=true])
+        of what is shown, "text": its text}."""
+        return self.script("""
+            const shown = element => element.getClientRects().length > 0;
+            const tags = [...document.body.querySelectorAll("*")].filter(shown)
+              .map(element => element.tagName.toLowerCase());
+            if ([...document.querySelectorAll("[aria-busy=true]")].some(shown))
+              tags.push("[aria-busy=true]");
+            return {elements: tags, text: document.body.innerText};""")
+
+    @property
+    def url(self):
+        return self.script("return location.href")
 
     def axe(self):
         """Puts npm's axe-core into the page (once per page opened)."""
