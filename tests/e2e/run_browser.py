@@ -292,7 +292,9 @@ def narrow_problems(page):
         page.driver.window(1000, 800)
     screen, page_width, left, right, output_width = widths
     problems = []
-    if screen > 360 or page_width > screen or left < 0 or right > screen:
+    # WebKit's MiniBrowser keeps its window some 450 pixels wide at least:
+    # still below 30rem, where the page's narrow layout starts.
+    if screen > (480 if page.engine == "webkit" else 360) or page_width > screen or left < 0 or right > screen:
         problems.append("on a screen %d pixels wide the page is %d wide, its controls from %d "
                         "to %d" % (screen, page_width, left, right))
     if output_width <= screen:
@@ -417,7 +419,8 @@ def enforced_problems(page, page_file):
               element[attribute] = base + tag;
               document.body.append(element);
             }
-            try { new Worker(base + "worker"); } catch (error) { refused++; }
+            // A worker refused is an error thrown (Chromium) or an error event.
+            try { new Worker(base + "worker").onerror = () => refused++; } catch (error) { refused++; }
             setTimeout(() => done(refused), 1500);
           });""", server.url)
         problems = []
@@ -474,6 +477,9 @@ def told_problems(page, cases, folder, statuses):
           return live !== "off";
         }).map(element => element.id);""")
     problems = [] if live == ["told"] else ["the live regions are %r, not the one told" % live]
+    page.choose_tool("Ostrel")  # which Firefox's driver chooses again, a change that is told
+    page.read()
+    time.sleep(2)
     page.script("""
         window.toldTexts = [];
         new MutationObserver(() => told.textContent && toldTexts.push(told.textContent))
@@ -520,11 +526,10 @@ def ring_problems(page, scheme):
     """The focus ring of each control reached by Tab has at least 3:1
     against the page's background around it."""
     problems, seen = [], set()
-    for _ in range(12):
+    page.open(page.url)  # Tab from the page's start, which it never leaves
+    for _ in range(4):
         page.driver.keys(["Tab"])
         key = focused(page)
-        if key not in ("tool", "image", "address", "output") or key in seen:
-            continue
         seen.add(key)
         style, width, ring, back = page.script("""
             const ring = getComputedStyle(document.activeElement);
@@ -534,8 +539,8 @@ def ring_problems(page, scheme):
         if style in ("none", "hidden") or float(width[:-2] or 0) < 2 or ratio < 3:
             problems.append("in the %s scheme the focus ring of %s is %s %s %s on %s (%.2f:1)"
                             % (scheme, key, width, style, ring, back, ratio))
-    if len(seen) < 4:
-        problems.append("Tab reached only %s" % sorted(seen))
+    if seen != {"tool", "image", "address", "output"}:
+        problems.append("Tab reached %s" % sorted(seen))
     return problems
 
 
