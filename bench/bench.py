@@ -297,10 +297,10 @@ PAGE_METHOD = (
     "The browser page: %s, headless (WebKit on a display of xvfb-run's), the page opened once "
     "from disk; a time runs from the file input's change event to the answer on the page, as "
     "the page measures them (performance.now()), median of 40 rounds that choose the 4 KiB and "
-    "the 4 GiB image in turn.")
+    "the 4 GiB image in turn (Firefox gives performance.now() in whole milliseconds).")
 
 
-def renew_page_results(results, page_pairs, page_agree):
+def renew_page_results(results, page_file, page_pairs, page_agree):
     """--page-only: the page's rows, targets and method in the results as
     they stand, renewed; the rest stays as the last whole run wrote it."""
     with open(results) as f:
@@ -312,6 +312,13 @@ def renew_page_results(results, page_pairs, page_agree):
     at = [i for i, line in enumerate(lines) if line.startswith("- Browser page in ")
           or line.startswith("- Browser page: the 4 GiB answer")]
     lines[at[0]:at[-1] + 1] = targets
+    size = format(os.path.getsize(page_file), ",")
+    for i, line in enumerate(lines):
+        if line.startswith("| the browser page, both tools |"):
+            lines[i] = re.sub(r"[\d,]+ bytes \|$", size + " bytes |", line)
+        if line.startswith("- Browser page under 32 KiB: "):
+            lines[i] = "- Browser page under 32 KiB: %s bytes. **%s**" % (
+                size, verdict(os.path.getsize(page_file) < PAGE_SIZE_LIMIT))
     stamp = datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M")
     for i, line in enumerate(lines):
         if " The browser page: " in line:
@@ -431,7 +438,7 @@ def main():
                      for size in ("4 KiB", "4 GiB sparse"))
     if options.page_only:
         os.remove(huge)
-        renew_page_results(options.results, page_pairs, page_agree)
+        renew_page_results(options.results, page_file, page_pairs, page_agree)
         return
     # The answers of every lookup, checked against each other once.
     answers = {

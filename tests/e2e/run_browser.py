@@ -371,9 +371,11 @@ def served_problems(page, page_file, cases, folder, statuses):
 
 
 def policy_problems(page, page_file):
-    """The Content-Security-Policy: nothing but the page's one script and one
-    style, its modules, its worker from a blob: URL and its icon from a
+    """The page is one file under 32 KiB, and its Content-Security-Policy:
+    nothing but the page's one script and one style, its modules, its worker from a blob: URL and its icon from a
     data: URL, each by its hash where it is inline."""
+    if os.path.getsize(page_file) >= 32 * 1024:
+        return ["the page is %d bytes, not under 32 KiB" % os.path.getsize(page_file)]
     with open(page_file, encoding="utf-8") as f:
         html = f.read()
     found = re.search(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">', html)

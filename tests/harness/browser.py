@@ -322,8 +322,9 @@ class Page:
     def __init__(self, url, engine="chromium", node_modules=None, **options):
         """options: those of driver(); scheme "dark" or "forced" (SCHEMES);
         scripts=False turns JavaScript off, and the page is only opened."""
-        self.engine, self.node_modules = engine, node_modules
-        self.driver = driver(engine, node_modules, **options)
+        self.engine = engine
+        self.node_modules = node_modules and os.path.abspath(node_modules)
+        self.driver = driver(engine, self.node_modules, **options)
         try:
             if options.get("scripts") is False:
                 self.driver.get(url)

@@ -15,10 +15,11 @@
 // it), called with args, in which {"element": n} stands for that element; a
 // promise it returns is awaited.
 import {createInterface} from "node:readline";
-import {join} from "node:path";
+import {resolve} from "node:path";
+import {pathToFileURL} from "node:url";
 
-const {default: puppeteer} = await import(
-  join(process.env.NODE_MODULES, "puppeteer-core/lib/esm/puppeteer/puppeteer-core.js"));
+const {default: puppeteer} = await import(pathToFileURL(
+  resolve(process.env.NODE_MODULES, "puppeteer-core/lib/esm/puppeteer/puppeteer-core.js")).href);
 let browser, page;
 const elements = [];
 
