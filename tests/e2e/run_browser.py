@@ -477,15 +477,19 @@ def told_problems(page, cases, folder, statuses):
           const live = element.getAttribute("aria-live")
             || ({status: "polite", alert: "assertive", log: "polite"})[role] || "off";
           return live !== "off";
-        }).map(element => element.id);""")
-    problems = [] if live == ["told"] else ["the live regions are %r, not the one told" % live]
+        }).map(element => element.id || element.tagName);""")
+    if len(live) != 1:
+        return ["the page has %d live regions (%r), not one that tells the answer"
+                % (len(live), live)]
+    problems = []
     page.choose_tool("Ostrel")  # which Firefox's driver chooses again, a change that is told
     page.read()
     time.sleep(2)
     page.script("""
+        const told = document.getElementById(arguments[0]);
         window.toldTexts = [];
         new MutationObserver(() => told.textContent && toldTexts.push(told.textContent))
-          .observe(told, {childList: true, characterData: true, subtree: true});""")
+          .observe(told, {childList: true, characterData: true, subtree: true});""", live[0])
 
     def settled(count):
         """What was told, once count texts were and nothing more comes."""
@@ -511,16 +515,25 @@ def told_problems(page, cases, folder, statuses):
     return problems
 
 
+def channels(color):
+    """The red, green, blue and alpha of a computed colour, rgb() or rgba()."""
+    values = [float(c) for c in re.findall(r"[\d.]+", color)]
+    return values[:3] + (values[3:4] or [1.0])
+
+
 def luminance(color):
-    """The relative luminance of a computed colour, rgb() or rgba()."""
-    channels = [int(float(c)) for c in re.findall(r"[\d.]+", color)[:3]]
+    """The relative luminance of an opaque colour (channels())."""
     linear = [c / 255 / 12.92 if c <= 10 else ((c / 255 + 0.055) / 1.055) ** 2.4
-              for c in channels]
+              for c in color[:3]]
     return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
 
 
-def contrast(one, other):
-    high, low = sorted((luminance(one), luminance(other)), reverse=True)
+def contrast(ring, back):
+    """The contrast of a ring's colour, laid over the background, with it."""
+    ring, back = channels(ring), channels(back)
+    alpha = ring[3]
+    ring = [alpha * r + (1 - alpha) * b for r, b in zip(ring, back)]
+    high, low = sorted((luminance(ring), luminance(back)), reverse=True)
     return (high + 0.05) / (low + 0.05)
 
 
@@ -537,6 +550,10 @@ def ring_problems(page, scheme):
             const ring = getComputedStyle(document.activeElement);
             return [ring.outlineStyle, ring.outlineWidth, ring.outlineColor,
                     getComputedStyle(document.documentElement).backgroundColor];""")
+        if channels(back)[3] < 1:
+            problems.append("in the %s scheme the page has no background of its own (%s), so "
+                            "that the focus ring's contrast is the browser's" % (scheme, back))
+            break
         ratio = contrast(ring, back)
         if style in ("none", "hidden") or float(width[:-2] or 0) < 2 or ratio < 3:
             problems.append("in the %s scheme the focus ring of %s is %s %s %s on %s (%.2f:1)"
