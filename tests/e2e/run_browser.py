@@ -588,6 +588,18 @@ def again_problems(page, cases, folder, statuses):
     shutil.copy(os.path.join(folder, "basic.exe"), path)
     problems = case_problems(case_of(cases, "list-ostrel"), page.run("Ostrel", path, None),
                              statuses)
+    # Unchanged, it runs again: the output is marked busy once more.
+    page.script("""
+        window.runsStarted = 0;
+        new MutationObserver(() => arguments[0].getAttribute("aria-busy") === "true"
+                             && runsStarted++)
+          .observe(arguments[0], {attributes: true, attributeFilter: ["aria-busy"]});""",
+                page.controls["output"])
+    page.choose_image(path, again=True)
+    problems += case_problems(case_of(cases, "list-ostrel"), page.read(), statuses)
+    if page.script("return runsStarted") < 1:
+        problems.append("the same file chosen again ran nothing")
+    # Changed since, it gives its new answer.
     shutil.copy(os.path.join(folder, "dosprog.exe"), path)
     page.choose_image(path, again=True)
     output, shown = page.read()
