@@ -591,9 +591,10 @@ def again_problems(page, cases, folder, statuses):
     # Unchanged, it runs again: the output is marked busy once more.
     page.script("""
         window.runsStarted = 0;
-        new MutationObserver(() => arguments[0].getAttribute("aria-busy") === "true"
-                             && runsStarted++)
-          .observe(arguments[0], {attributes: true, attributeFilter: ["aria-busy"]});""",
+        new MutationObserver(records => runsStarted += records.filter(
+            record => record.oldValue === "false").length)
+          .observe(arguments[0], {attributes: true, attributeFilter: ["aria-busy"],
+                                  attributeOldValue: true});""",
                 page.controls["output"])
     page.choose_image(path, again=True)
     problems += case_problems(case_of(cases, "list-ostrel"), page.read(), statuses)

@@ -399,9 +399,11 @@ class Page:
         is the one chosen, as a person who opens the chooser again does."""
         if self.image == path and not again:
             return
-        if again:  # what the page sees of a click that opens the chooser
-            self.script("arguments[0].dispatchEvent(new MouseEvent('click',"
-                        " {cancelable: true})); ", self.controls["image"])
+        if again:  # what the page sees of a click that opens the chooser (none opens)
+            self.script("arguments[0].addEventListener('click', event => event.preventDefault(),"
+                        " {once: true});"
+                        " arguments[0].dispatchEvent(new MouseEvent('click', {cancelable: true}));",
+                        self.controls["image"])
         self.driver.upload(self.controls["image"], path)
         self.image = path
 
