@@ -11,10 +11,11 @@ round runs every command of a group once, so that the machine's drift in speed
 falls on all of them alike.
 Instructions: total Ir of one run under valgrind's callgrind, which repeats
 exactly on a noisy machine. Peak memory: the median of a few runs under
-/usr/bin/time -f %M. The browser page: its size, and in headless Chromium the
-time from choosing an image to the answer on the page, for a 4 KiB and a
-4 GiB image, alternately. Started by bench/run, which installs and builds
-first.
+/usr/bin/time -f %M. The browser page: its size, and in headless Chromium,
+Firefox and WebKit the time from choosing an image to the answer on the page,
+for a 4 KiB and a 4 GiB image, alternately. Started by bench/run, which
+installs and builds first; --page-only measures the page alone and renews
+its rows and target in the results.
 """
 import argparse
 import datetime
@@ -136,15 +137,15 @@ class PageRow:
                              ", " + self.address if self.address else "")
 
 
-def page_times(page_file, pairs, rounds, warmup):
+def page_times(page_file, pairs, rounds, warmup, engine, node_modules):
     """Adds the times of every row of pairs (a 4 KiB row and a 4 GiB row of
-    one tool and address): the page opened once from disk, then in each
-    round the one image chosen and then the other. A time runs from the file
-    input's change to the answer on the page, as the page itself measures
-    them (performance.now())."""
-    page = browser.Page(pathlib.Path(page_file).as_uri())
+    one tool and address): the page opened once from disk in the engine,
+    then in each round the one image chosen and then the other. A time runs
+    from the file input's change to the answer on the page, as the page
+    itself measures them (performance.now())."""
+    page = browser.Page(pathlib.Path(page_file).as_uri(), engine, node_modules)
     try:
-        page.driver.execute_script("""
+        page.script("""
             const [image, output] = arguments;
             window.measured = {};
             document.addEventListener("change", event => {
@@ -160,11 +161,11 @@ def page_times(page_file, pairs, rounds, warmup):
             page.choose_tool(pair[0].tool)
             for round_ in range(warmup + rounds):
                 for row in pair:
-                    page.driver.execute_script("window.measured = {};")
+                    page.script("window.measured = {};")
                     page.choose_image(row.image)
                     output, _ = page.read()
                     row.answer = output.strip().splitlines()[-1]
-                    took = page.driver.execute_script("return measured.answered - measured.chosen;")
+                    took = page.script("return measured.answered - measured.chosen;")
                     if round_ >= warmup:
                         row.times.append(took / 1000)
     finally:
@@ -226,7 +227,18 @@ def milliseconds(seconds):
     return "%.3f ms" % ms if ms < 10 else "%.1f ms" % ms
 
 
-def table(groups, page_group, deliverables):
+def page_table(page_groups):
+    """The rows of the page's groups, one per engine."""
+    lines = []
+    for title, rows in page_groups:
+        lines.append("| **%s** | | | | | |" % title)
+        for row in rows:
+            lines.append("| %s | %s | %s | | | |" % (row.label, row.shown(),
+                                                   milliseconds(row.median)))
+    return lines
+
+
+def table(groups, page_groups, deliverables):
     lines = ["| Run | Command | Median wall time | Instructions (Ir) | Peak memory | Size |",
              "|---|---|---:|---:|---:|---:|"]
     for title, rows in groups:
@@ -235,10 +247,7 @@ def table(groups, page_group, deliverables):
             lines.append("| %s | `%s` | %s | %s | %d KiB | |" % (
                 row.label, row.shown(), milliseconds(row.median), format(row.ir, ","),
                 row.peak))
-    title, rows = page_group
-    lines.append("| **%s** | | | | | |" % title)
-    for row in rows:
-        lines.append("| %s | %s | %s | | | |" % (row.label, row.shown(), milliseconds(row.median)))
+    lines += page_table(page_groups)
     lines.append("| **deliverables** | | | | | |")
     for label, path, size in deliverables:
         shown = os.path.relpath(path, ROOT) if path.startswith(ROOT + "/") else path
@@ -247,10 +256,82 @@ def table(groups, page_group, deliverables):
     return lines
 
 
-def chromium_version():
-    done = subprocess.run([browser.CHROMIUM, "--version"], stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, text=True)
-    return done.stdout.split()[1] if done.returncode == 0 else "(unknown)"
+# The engines the page is measured in, by the names the results give them.
+ENGINES = {"chromium": "Chromium", "firefox": "Firefox ESR", "webkit": "WebKit"}
+
+
+def engine_versions():
+    """Each engine's name and version, as its program or package gives it."""
+    versions = []
+    for command, name in (([browser.CHROMIUM, "--version"], "Chromium"),
+                          ([browser.FIREFOX, "--version"], "Firefox ESR"),
+                          (["dpkg-query", "-W", "-f", "${Version}", "webkit2gtk-driver"],
+                           "WebKitGTK")):
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              text=True)
+        words = done.stdout.split()
+        found = [w for w in words if w[:1].isdigit()] if done.returncode == 0 else []
+        versions.append("%s %s" % (name, found[0] if found else "(unknown)"))
+    return ", ".join(versions)
+
+
+def page_text(page_pairs):
+    """The page's groups (one per engine) and its targets' lines."""
+    groups = [("browser page in headless %s: from choosing the image to the answer, the same "
+               "4 KiB and 4 GiB images" % ENGINES[engine], [row for pair in pairs for row in pair])
+              for engine, pairs in page_pairs.items()]
+    targets = []
+    for engine, pairs in page_pairs.items():
+        parts, met = [], True
+        for small_row, huge_row in pairs:
+            low, high = small_row.spread()
+            met = met and low <= huge_row.median <= high
+            parts.append("%s %s vs %s (4 KiB: %s to %s)" % (
+                small_row.label.split(",")[0], milliseconds(huge_row.median),
+                milliseconds(small_row.median), milliseconds(low), milliseconds(high)))
+        targets.append("- Browser page in %s: the 4 GiB answer within the noise of the 4 KiB "
+                       "one (its median between the 4 KiB answers' 10th and 90th percentiles): "
+                       "%s. **%s**" % (ENGINES[engine], "; ".join(parts), verdict(met)))
+    return groups, targets
+
+
+PAGE_METHOD = (
+    "The browser page: %s, headless (WebKit on a display of xvfb-run's), the page opened once "
+    "from disk; a time runs from the file input's change event to the answer on the page, as "
+    "the page measures them (performance.now()), median of 40 rounds that choose the 4 KiB and "
+    "the 4 GiB image in turn (Firefox gives performance.now() in whole milliseconds).")
+
+
+def renew_page_results(results, page_file, page_pairs, page_agree):
+    """--page-only: the page's rows, targets and method in the results as
+    they stand, renewed; the rest stays as the last whole run wrote it."""
+    with open(results) as f:
+        lines = f.read().split("\n")
+    groups, targets = page_text(page_pairs)
+    start = next(i for i, line in enumerate(lines) if line.startswith("| **browser page"))
+    end = next(i for i, line in enumerate(lines) if line.startswith("| **deliverables**"))
+    lines[start:end] = page_table(groups)
+    at = [i for i, line in enumerate(lines) if line.startswith("- Browser page in ")
+          or line.startswith("- Browser page: the 4 GiB answer")]
+    lines[at[0]:at[-1] + 1] = targets
+    size = format(os.path.getsize(page_file), ",")
+    for i, line in enumerate(lines):
+        if line.startswith("| the browser page, both tools |"):
+            lines[i] = re.sub(r"[\d,]+ bytes \|$", size + " bytes |", line)
+        if line.startswith("- Browser page under 32 KiB: "):
+            lines[i] = "- Browser page under 32 KiB: %s bytes. **%s**" % (
+                size, verdict(os.path.getsize(page_file) < PAGE_SIZE_LIMIT))
+    stamp = datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M")
+    for i, line in enumerate(lines):
+        if " The browser page: " in line:
+            lines[i] = (line[:line.index(" The browser page: ")] + " "
+                        + PAGE_METHOD % engine_versions()
+                        + " The page's rows and targets are of a run of the page alone"
+                        " (bench.py --page-only) at %s UTC; the page's lookups gave %s." % (
+                            stamp, "the same lines as ostrel's and marrick's" if page_agree
+                            else "OTHER LINES"))
+    with open(results, "w") as f:
+        f.write("\n".join(lines))
 
 
 def verdict(met):
@@ -265,6 +346,9 @@ def main():
     parser.add_argument("--glibc-floor", required=True)
     parser.add_argument("--runner", required=True)
     parser.add_argument("--results", required=True)
+    parser.add_argument("--node-modules", help="npm's packages of the tests, for Firefox")
+    parser.add_argument("--page-only", action="store_true",
+                        help="measure the page alone and renew its part of the results")
     options = parser.parse_args()
     build, work = os.path.abspath(options.build), os.path.abspath(options.work)
     ostrel = os.path.join(build, "targets", "ostrel")
@@ -325,13 +409,16 @@ def main():
                             tool=True))
         size_pairs.append(pair)
     scaling_size = [row for pair in size_pairs for row in pair]
-    page_pairs = []
-    for label, tool, address in (("ostrel lookup", "Ostrel", hex_rva),
-                                 ("ostrel list", "Ostrel", None),
-                                 ("marrick lookup", "Marrick", hex_offset),
-                                 ("marrick list", "Marrick", None)):
-        page_pairs.append([PageRow("%s, %s" % (label, name), tool, path, address)
-                           for name, path in (("4 KiB", small), ("4 GiB sparse", huge))])
+    page_pairs = {}
+    for engine in ENGINES:
+        page_pairs[engine] = []
+        for label, tool, address in (("ostrel lookup", "Ostrel", hex_rva),
+                                     ("ostrel list", "Ostrel", None),
+                                     ("marrick lookup", "Marrick", hex_offset),
+                                     ("marrick list", "Marrick", None)):
+            page_pairs[engine].append([PageRow("%s, %s" % (label, name), tool, path, address)
+                                       for name, path in (("4 KiB", small),
+                                                          ("4 GiB sparse", huge))])
     list_pairs = []
     for tool, program in (("ostrel", ostrel), ("marrick", marrick)):
         for count in counts:
@@ -341,6 +428,20 @@ def main():
     scaling_sections = [row for pair in list_pairs for row in pair]
     longest = [row for pair in list_pairs if "65535" in pair[0].label for row in pair]
 
+    # Measurements.
+    for engine, pairs in page_pairs.items():
+        page_times(page_file, pairs, 40, 5, engine, options.node_modules)
+    page_answers = {(engine, row.label): row.answer
+                    for engine, pairs in page_pairs.items() for pair in pairs for row in pair}
+    page_agree = all(page_answers[engine, "%s, %s" % (tool, size)] == answer(program)
+                     for engine in page_pairs
+                     for tool, program in (("ostrel lookup", ostrel_lookup.argv),
+                                           ("marrick lookup", marrick_lookup.argv))
+                     for size in ("4 KiB", "4 GiB sparse"))
+    if options.page_only:
+        os.remove(huge)
+        renew_page_results(options.results, page_file, page_pairs, page_agree)
+        return
     # The answers of every lookup, checked against each other once.
     answers = {
         "ostrel": answer(ostrel_lookup.argv).split()[0],
@@ -352,19 +453,12 @@ def main():
     agree = (answers["ostrel"] == answers["rva2ofs"] == answers["pefile"] == hex_offset
              and answers["marrick"] == answers["ofs2rva"] == hex_rva)
 
-    # Measurements.
     runner = options.runner
     wall_times(typical, runner, rounds=300, warmup=20)
     wall_times([pefile_row], runner, rounds=15, warmup=2)
     wall_times(scaling_size, runner, rounds=300, warmup=20)
     wall_times(scaling_sections, runner, rounds=200, warmup=10)
     wall_times(longest, runner, rounds=200, warmup=10, output="null")
-    page_times(page_file, page_pairs, rounds=40, warmup=5)
-    page_answers = {row.label: row.answer for pair in page_pairs for row in pair}
-    page_agree = all(page_answers["%s, %s" % (tool, size)] == answer(program)
-                     for tool, program in (("ostrel lookup", ostrel_lookup.argv),
-                                           ("marrick lookup", marrick_lookup.argv))
-                     for size in ("4 KiB", "4 GiB sparse"))
     everything = typical + [pefile_row] + scaling_size + scaling_sections
     for row in everything:
         instructions(row, work)
@@ -395,9 +489,8 @@ def main():
          % os.path.basename(dll), scaling_size),
         ("section count: listing vs cat of a file holding the same output", scaling_sections),
     ]
-    page_group = ("browser page in headless Chromium: from choosing the image to the answer, "
-                  "the same 4 KiB and 4 GiB images", [row for pair in page_pairs for row in pair])
-    lines = table(groups, page_group, deliverables)
+    page_groups, page_targets = page_text(page_pairs)
+    lines = table(groups, page_groups, deliverables)
 
     # Targets.
     targets = []
@@ -454,16 +547,7 @@ def main():
     page_size = deliverables[-1][2]
     targets.append("- Browser page under 32 KiB: %s bytes. **%s**"
                    % (format(page_size, ","), verdict(page_size < PAGE_SIZE_LIMIT)))
-    parts, met = [], True
-    for small_row, huge_row in page_pairs:
-        low, high = small_row.spread()
-        met = met and low <= huge_row.median <= high
-        parts.append("%s %s vs %s (4 KiB: %s to %s)" % (
-            small_row.label.split(",")[0], milliseconds(huge_row.median),
-            milliseconds(small_row.median), milliseconds(low), milliseconds(high)))
-    targets.append("- Browser page: the 4 GiB answer within the noise of the 4 KiB one (its median "
-                   "between the 4 KiB answers' 10th and 90th percentiles): %s. **%s**"
-                   % ("; ".join(parts), verdict(met)))
+    targets += page_targets
     peers = {"ostrel lookup": ["pev rva2ofs", "objdump -h", "python3-pefile"],
              "marrick lookup": ["pev ofs2rva", "objdump -h"]}
     by_label = {row.label: row for row in typical + [pefile_row]}
@@ -494,11 +578,8 @@ def main():
         "Wall time: median of interleaved whole-process runs under bench/runner.c (each round "
         "runs every command of a group once; standard output through a pipe that the runner "
         "reads); instructions: total Ir under valgrind --tool=callgrind; peak memory: median of "
-        "the maximum resident set of 9 runs under /usr/bin/time -f %M. The browser page: "
-        "Chromium " + chromium_version() + ", headless, the page opened once from disk; a time "
-        "runs from the file input's change event to the answer on the page, as the page "
-        "measures them (performance.now()), median of 40 rounds that choose the 4 KiB and the "
-        "4 GiB image in turn.",
+        "the maximum resident set of 9 runs under /usr/bin/time -f %M. "
+        + PAGE_METHOD % engine_versions(),
         "",
     ]
     check = ("Answers: ostrel %s, rva2ofs %s, pefile %s; marrick %s, ofs2rva %s: %s. The page's "

@@ -22,7 +22,11 @@
 PAGE_FUNCTION("argument") int32_t page_argument(uint32_t index, char* at, uint32_t room);
 // Copies up to size bytes of the file from position to at; returns how many
 // arrived (fewer at its end), or -1 where the file cannot be read: it is gone
-// or changed since it was chosen, or it is a folder.
+// or changed since it was chosen, or it is a folder. Where the page's worker
+// cannot read the file itself (WebKit, for a page opened from disk), the call
+// does not return: the run stops there, and the page starts it again in a
+// fresh instance once it holds that slice, so a run must do the same reads
+// each time, as it does.
 PAGE_FUNCTION("read") int32_t page_read(double position, char* at, uint32_t size);
 // Takes size bytes of output.
 PAGE_FUNCTION("write") void page_write(const char* bytes, uint32_t size);

@@ -41,15 +41,22 @@ while read -r _ architecture triplet library _; do
     BUILD_ARCHITECTURES+=("$architecture")
   fi
 done < <(linux_architectures)
-# What running the test suite takes besides (Chromium, its driver and Selenium
-# run the browser page, Pillow reads its screenshots, reuse checks that each
-# file says its licence, file that each Linux program is static); the 32-bit Wine and the
-# emulated CPUs come from tests/runtime/install_runtime.sh.
+# What running the test suite takes besides (the browser page runs in Chromium
+# by its driver and Selenium, in Firefox by npm's puppeteer-core under node, in
+# WebKit by its driver and Selenium on a display of xvfb-run's; Pillow reads
+# its screenshots; reuse checks that each file says its licence, file that
+# each Linux program is static); the 32-bit Wine and the emulated CPUs come
+# from tests/runtime/install_runtime.sh, npm's packages from
+# install_npm_packages.
 TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
   chromium chromium-driver python3-selenium python3-pil
+  firefox-esr webkit2gtk-driver xvfb xauth
   reuse file
 )
+# node and npm, from Debian where this machine has no npm of its own (another
+# node's package may hold both, and keep Debian's out).
+NPM_PACKAGES=(nodejs npm)
 
 APT=(apt-get -o DPkg::Lock::Timeout=900)
 
@@ -142,6 +149,21 @@ fetch_debian13_musl() {
     cp -L "$work/unpacked/usr/share/doc/musl-dev/copyright" "$MUSL_ROOT/copyright/$architecture"
     rm -rf "$work"
   done
+}
+
+# install_npm_packages FOLDER: npm's packages of the browser tests, at the
+# versions tests/harness/npm/package-lock.json pins, into FOLDER/node_modules
+# (the build folder's npm/, where the tests look); none of them downloads a
+# browser. Later runs that find them as pinned fetch nothing.
+install_npm_packages() {
+  local folder=$1
+  if ! command -v npm >/dev/null; then ensure_packages "${NPM_PACKAGES[@]}"; fi
+  mkdir -p "$folder"
+  if ! cmp -s "$ROOT/tests/harness/npm/package-lock.json" "$folder/package-lock.json" ||
+     [ ! -d "$folder/node_modules" ]; then
+    cp "$ROOT/tests/harness/npm/package.json" "$ROOT/tests/harness/npm/package-lock.json" "$folder/"
+    (cd "$folder" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
 }
 
 # Builds everything: configure fails (REQUIRE_ALL) if anything at all would

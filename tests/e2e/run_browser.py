@@ -38,6 +38,7 @@ import shutil
 import subprocess
 import sys
 import threading
+import time
 
 from harness import browser, check, images, loopback, runtime, table, ways
 from harness.check import Result, TOOL_NAMES
@@ -51,7 +52,7 @@ def man_statuses(man):
     return " ".join(section(rendered(man), "EXIT STATUS").split())
 
 
-def meaning_problems(shown, statuses):
+def meaning_problems(shown, statuses, output=""):
     """What is wrong with an exit status as the page shows it: the number,
     then the text that the man page's entry for it gives before its message,
     as a sentence."""
@@ -59,8 +60,15 @@ def meaning_problems(shown, statuses):
     if not match:
         return ["the exit status shows as %r, not as its number and meaning" % shown]
     number, meaning = match.groups()
+    if re.search(r"\{\w+\}", meaning):
+        return ["the exit status shows as %r, a word of its meaning not filled in" % shown]
+    # A word that stands for a value (10's section) is filled in from the
+    # message, the output's last line: its number there is the man page's name.
+    said = re.escape(meaning[:-1])
+    for value in set(re.findall(r"\d+", output.rstrip("\n").split("\n")[-1])):
+        said = re.sub(r"\b%s\b" % value, lambda _: r"(?:%s|\w)" % value, said)
     if not meaning.endswith(".") or not re.search(
-            r"(?:^| )%s %s[.:](?: |$)" % (number, re.escape(meaning[:-1])), statuses):
+            r"(?:^| )%s %s[.:](?: |$)" % (number, said), statuses):
         return ["the exit status shows as %r, which is not the man page's meaning" % shown]
     return []
 
@@ -68,7 +76,7 @@ def meaning_problems(shown, statuses):
 def result(shown_output, shown_status, statuses):
     """A check.Result of what the page shows."""
     return Result(browser.status_number(shown_status), shown_output.encode("utf-8"),
-                  problems=meaning_problems(shown_status, statuses))
+                  problems=meaning_problems(shown_status, statuses, shown_output))
 
 
 # --------------------------------------------------------------- the table
@@ -98,6 +106,10 @@ class Browser(ways.Host):
         path = gone = None
         if name is not None:
             path = os.path.join(self.folder, name)
+            if os.path.isdir(path) and self.page.engine == "firefox":
+                # Firefox's WebDriver BiDi puts no folder into a file input.
+                print("not run in Firefox: %s (its driver cannot choose a folder)" % case["id"])
+                return []
             if not os.path.exists(path):
                 # A file that is gone by the time the page reads it, in a
                 # folder of its own, so that Chromium takes it for a new file.
@@ -121,13 +133,24 @@ class Browser(ways.Host):
         return [(None, result(*shown, self.statuses))]
 
 
+def open_page(options, url, **more):
+    """The page in a browser of the engine that the options name."""
+    if options.engine == "chromium":
+        more.update(chromium=options.chromium, chromedriver=options.chromedriver)
+    elif options.engine == "firefox":
+        more.update(firefox=options.firefox)
+    else:
+        more.update(webkit_driver=options.webkit_driver)
+    return browser.Page(url, options.engine, options.node_modules, **more)
+
+
 def run_table(options, part, url, folder, statuses, tally):
     cases = table.load()
     runs = table.select(cases, part, "browser")
     for problem in images.write_fixtures(cases, folder, "browser", [case for case, _ in runs]):
         tally.report("images", [problem])
     try:
-        page = browser.Page(url, options.chromium, options.chromedriver)
+        page = open_page(options, url)
     except AssertionError as error:
         tally.report("the controls' names and roles", [str(error)])
         return
@@ -155,7 +178,7 @@ def case_problems(case, shown, statuses):
 def screenshot_problems(page, work):
     """The page after a run, as a screenshot: not one colour, and text in the
     output's box."""
-    data = page.driver.get_screenshot_as_png()
+    data = page.driver.screenshot()
     with open(os.path.join(work, "page.png"), "wb") as f:
         f.write(data)
     from PIL import Image
@@ -165,7 +188,7 @@ def screenshot_problems(page, work):
     problems = []
     if width * height - count < width * height // 200:
         problems.append("the screenshot (page.png) is nearly all one colour")
-    box = page.driver.execute_script(
+    box = page.script(
         "const r = arguments[0].getBoundingClientRect();"
         " return [r.left, r.top, r.right, r.bottom];",
         page.controls["output"])
@@ -177,24 +200,43 @@ def screenshot_problems(page, work):
     return problems
 
 
+def focused(page):
+    """The key of the control that has the focus, or what else has it."""
+    keys = list(page.controls)
+    at = page.script("return [...arguments].indexOf(document.activeElement)",
+                     *page.controls.values())
+    return keys[at] if at >= 0 else page.script(
+        "return document.activeElement.id || document.activeElement.tagName")
+
+
 def keyboard_problems(page, cases, folder, statuses):
     """From the page as it opens, with the image chosen: Tab reaches the tool,
     the image, the address and the output in that order, the arrow keys
-    choose the tool and the address is typed."""
-    from selenium.webdriver.common.action_chains import ActionChains
-    from selenium.webdriver.common.keys import Keys
-    page.open(page.driver.current_url)
+    choose the tool, Space on the image opens the file chooser (its click,
+    held back here, as no chooser can be shown) and the address is typed."""
+    page.open(page.url)
     page.choose_image(os.path.join(folder, "basic.exe"))
     page.read()
-    page.driver.execute_script("document.activeElement.blur()")
+    page.script("""
+        window.chooserOpened = 0;
+        arguments[0].addEventListener("click", event => {
+          chooserOpened++;
+          event.stopImmediatePropagation();
+          event.preventDefault();
+        }, {capture: true});
+        document.activeElement.blur();""", page.controls["image"])
     problems = []
-    steps = [(Keys.TAB, "Tool"), (Keys.ARROW_DOWN, "Tool"), (Keys.TAB, "Image"),
-             (Keys.TAB, "Address"), ("410", "Address"), (Keys.TAB, "Output")]
+    steps = [("Tab", "tool"), ("ArrowDown", "tool"), ("Tab", "image"), (" ", "image"),
+             ("Tab", "address"), ("410", "address"), ("Tab", "output"),
+             ("Shift+Tab", "address")]
     for keys, name in steps:
-        ActionChains(page.driver).send_keys(keys).perform()
-        focused = page.driver.switch_to.active_element.accessible_name
-        if focused != name:
-            problems.append("after %r the focus is on %r, not %r" % (keys, focused, name))
+        page.driver.keys([keys] if len(keys) == 1 or "+" in keys or keys[0].isupper()
+                         else list(keys))
+        if focused(page) != name:
+            problems.append("after %r the focus is on %r, not %r" % (keys, focused(page), name))
+    if page.script("return chooserOpened") != 1:
+        problems.append("Space on the image opened the chooser %d times, not once"
+                        % page.script("return chooserOpened"))
     page.tool, page.address = "Marrick", "410"
     return problems + case_problems(case_of(cases, "lookup-marrick"), page.read(), statuses)
 
@@ -204,7 +246,7 @@ def drop_problems(page, cases, folder, statuses):
     page.run("Ostrel", page.image, None)
     with open(os.path.join(folder, "basic.exe"), "rb") as f:
         data = base64.b64encode(f.read()).decode()
-    page.driver.execute_script("""
+    page.script("""
         const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
         const dropped = new DataTransfer();
         dropped.items.add(new File([bytes], "dropped.exe"));
@@ -219,13 +261,13 @@ def text_drop_problems(page, cases, folder, statuses):
     and the output as it was."""
     shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
     problems = case_problems(case_of(cases, "list-ostrel"), shown, statuses)
-    page.driver.execute_script("""
+    page.script("""
         const dropped = new DataTransfer();
         dropped.setData("text/plain", "basic.exe");
         dropped.setData("text/uri-list", "file:///basic.exe");
         document.body.dispatchEvent(new DragEvent("drop", {dataTransfer: dropped, bubbles: true,
                                                            cancelable: true}));""")
-    chosen = page.driver.execute_script(
+    chosen = page.script(
         "return Array.from(arguments[0].files, file => file.name)", page.controls["image"])
     if chosen != ["basic.exe"]:
         problems.append("after the drop the image chosen is %r" % chosen)
@@ -243,11 +285,11 @@ def summary_problems(page, man):
         page.read()
         summary = " ".join(section(rendered(os.path.join(os.path.dirname(man), tool + ".1")),
                                    "NAME").split()).split(" - ", 1)[1]
-        described = page.driver.execute_script("""
+        texts = page.script("""
             return (arguments[0].getAttribute("aria-describedby") || "").split(/\\s+/)
-                .filter(id => id).map(id => document.getElementById(id))""",
-                                               page.controls["tool"])
-        texts = [element.text if element else None for element in described]
+                .filter(id => id).map(id => document.getElementById(id))
+                .map(element => element && element.checkVisibility() ? element.textContent : null)""",
+                            page.controls["tool"])
         if summary not in texts:
             problems.append("with %s chosen, the tool's description shows %r, not %r" % (
                 name, texts, summary))
@@ -260,7 +302,7 @@ def memory_edge_problems(page, cases, folder, statuses):
     lie one after the other, each NUL-ended, from where the module's own data
     ends; a probe instance of the module, run without arguments, gives where
     that is (where it asks for the first) and the memory's size."""
-    start, end = page.driver.execute_script("""
+    start, end = page.script("""
         const option = Array.from(arguments[0].options).find(o => o.value === "ostrel");
         const bytes = Uint8Array.from(atob(option.dataset.module), c => c.charCodeAt(0));
         let start = null;
@@ -282,7 +324,7 @@ def memory_edge_problems(page, cases, folder, statuses):
     length = end - start - (len(name) + 1)
     text = "0" * (length - 4) + "1010"
     page.run("Ostrel", os.path.join(folder, name), None)
-    page.driver.execute_script(
+    page.script(
         "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('input'));",
         page.controls["address"], text)
     page.address = text
@@ -294,7 +336,7 @@ def long_address_problems(page, cases, folder, statuses):
     reaches the tool whole, so the answer is that of 1010."""
     text = "0" * 99996 + "1010"
     page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
-    page.driver.execute_script(
+    page.script(
         "arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event('input'));",
         page.controls["address"], text)
     page.address = text
@@ -317,9 +359,9 @@ def real_image_problems(page, native, image):
 def narrow_problems(page):
     """On a phone's screen, 360 pixels wide, nothing is wider than the
     screen: the output scrolls in its own box."""
-    page.driver.set_window_size(360, 740)
+    page.driver.window(360, 740)
     try:
-        widths = page.driver.execute_script("""
+        widths = page.script("""
             const [output, ...controls] = arguments;
             const boxes = controls.map(e => e.getBoundingClientRect());
             return [innerWidth, document.documentElement.scrollWidth,
@@ -327,10 +369,12 @@ def narrow_problems(page):
                     output.scrollWidth];""",
             page.controls["output"], *page.controls.values())
     finally:
-        page.driver.set_window_size(1000, 800)
+        page.driver.window(1000, 800)
     screen, page_width, left, right, output_width = widths
     problems = []
-    if screen > 360 or page_width > screen or left < 0 or right > screen:
+    # WebKit's MiniBrowser keeps its window some 450 pixels wide at least:
+    # still below 30rem, where the page's narrow layout starts.
+    if screen > (480 if page.engine == "webkit" else 360) or page_width > screen or left < 0 or right > screen:
         problems.append("on a screen %d pixels wide the page is %d wide, its controls from %d "
                         "to %d" % (screen, page_width, left, right))
     if output_width <= screen:
@@ -407,9 +451,11 @@ def served_problems(page, page_file, cases, folder, statuses):
 
 
 def policy_problems(page, page_file):
-    """The Content-Security-Policy: nothing but the page's one script and one
-    style, its modules, its worker from a blob: URL and its icon from a
+    """The page is one file under 32 KiB, and its Content-Security-Policy:
+    nothing but the page's one script and one style, its modules, its worker from a blob: URL and its icon from a
     data: URL, each by its hash where it is inline."""
+    if os.path.getsize(page_file) >= 32 * 1024:
+        return ["the page is %d bytes, not under 32 KiB" % os.path.getsize(page_file)]
     with open(page_file, encoding="utf-8") as f:
         html = f.read()
     found = re.search(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">', html)
@@ -440,8 +486,9 @@ def enforced_problems(page, page_file):
     server = Server(os.path.dirname(page_file))
     try:
         page.open(pathlib.Path(page_file).as_uri())
-        refused = page.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1], base = arguments[0];
+        refused = page.script("""
+          return new Promise(done => {
+            const base = arguments[0];
             let refused = 0;
             document.addEventListener("securitypolicyviolation", () => refused++);
             fetch(base + "fetch").catch(() => {});
@@ -454,8 +501,10 @@ def enforced_problems(page, page_file):
               element[attribute] = base + tag;
               document.body.append(element);
             }
-            try { new Worker(base + "worker"); } catch (error) { refused++; }
-            setTimeout(() => done(refused), 1500);""", server.url)
+            // A worker refused is an error thrown (Chromium) or an error event.
+            try { new Worker(base + "worker").onerror = () => refused++; } catch (error) { refused++; }
+            setTimeout(() => done(refused), 1500);
+          });""", server.url)
         problems = []
         if server.requests:
             problems.append("the server saw %r" % server.requests)
@@ -470,7 +519,7 @@ def without_webassembly_problems(options, url):
     """In a browser that cannot run the modules (here: Chromium without its
     JavaScript compiler, as a locked-down browser's policy may have it, which
     turns WebAssembly off) the page says so where the exit status would be."""
-    page = browser.Page(url, options.chromium, options.chromedriver, flags=["--js-flags=--jitless"])
+    page = open_page(options, url, flags=["--js-flags=--jitless"])
     try:
         output, shown = page.shown
         if output or not shown.startswith("none: the tools need WebAssembly, which this browser "
@@ -514,32 +563,220 @@ def real_drop_problems(page, cases, folder, statuses, url):
     return problems + case_problems(listing, page.read(), statuses)
 
 
+# ------------------------------------------------------ for every person
+
+# What axe-core checks: WCAG 2.0, 2.1 and 2.2, levels A and AA.
+WCAG = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa"]
+
+
+def axe_problems(page):
+    """axe-core's violations of WCAG 2.2 A and AA on the page as it stands."""
+    page.axe()
+    found = page.script("return axe.run(document, {runOnly: {type: 'tag', values: arguments[0]}})"
+                        ".then(r => r.violations.map(v => v.id + ': ' + v.help + ' ('"
+                        " + v.nodes.map(n => n.target.join(' ')).join(', ') + ')'))", WCAG)
+    return ["axe-core: %s" % violation for violation in found]
+
+
+def told_problems(page, cases, folder, statuses):
+    """A screen reader is told the answer once, when the person has stopped
+    typing or chosen a file: the page's one live region (the exit status is
+    shown, not told) takes the result line or the message, or a listing's
+    status, once per answer and not at every key."""
+    page.open(page.url)
+    live = page.script("""
+        return [...document.querySelectorAll("body *")].filter(element => {
+          const role = element.getAttribute("role") || (element.tagName === "OUTPUT" ? "status" : "");
+          const live = element.getAttribute("aria-live")
+            || ({status: "polite", alert: "assertive", log: "polite"})[role] || "off";
+          return live !== "off";
+        }).map(element => element.id || element.tagName);""")
+    if len(live) != 1:
+        return ["the page has %d live regions (%r), not one that tells the answer"
+                % (len(live), live)]
+    problems = []
+    page.choose_tool("Ostrel")  # which Firefox's driver chooses again, a change that is told
+    page.read()
+    time.sleep(2)
+    page.script("""
+        const told = document.getElementById(arguments[0]);
+        window.toldTexts = [];
+        new MutationObserver(() => told.textContent && toldTexts.push(told.textContent))
+          .observe(told, {childList: true, characterData: true, subtree: true});""", live[0])
+
+    def settled(count):
+        """What was told, once count texts were and nothing more comes."""
+        deadline = time.monotonic() + 60
+        while len(page.script("return toldTexts")) < count and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(2)  # the page tells nothing more
+        return page.script("return toldTexts")
+    listing = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
+    problems += case_problems(case_of(cases, "list-ostrel"), listing, statuses)
+    want = [listing[1]]
+    got = settled(1)
+    if got != want:
+        problems.append("a listing chosen is told as %r, not %r" % (got, want))
+    page.type_address("0x1010")  # key by key: each one runs the tool
+    shown = page.read()
+    problems += case_problems(case_of(cases, "lookup-ostrel"), shown, statuses)
+    want.append(shown[0].rstrip("\n").split("\n")[-1])
+    got = settled(2)
+    if got != want:
+        problems.append("0x1010 typed is told as %r, not %r" % (got[1:], want[1:]))
+    page.type_address("")
+    return problems
+
+
+def channels(color):
+    """The red, green, blue and alpha of a computed colour, rgb() or rgba()."""
+    values = [float(c) for c in re.findall(r"[\d.]+", color)]
+    return values[:3] + (values[3:4] or [1.0])
+
+
+def luminance(color):
+    """The relative luminance of an opaque colour (channels())."""
+    linear = [c / 255 / 12.92 if c <= 10 else ((c / 255 + 0.055) / 1.055) ** 2.4
+              for c in color[:3]]
+    return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+
+
+def contrast(ring, back):
+    """The contrast of a ring's colour, laid over the background, with it."""
+    ring, back = channels(ring), channels(back)
+    alpha = ring[3]
+    ring = [alpha * r + (1 - alpha) * b for r, b in zip(ring, back)]
+    high, low = sorted((luminance(ring), luminance(back)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+def ring_problems(page, scheme):
+    """The focus ring of each control reached by Tab has at least 3:1
+    against the page's background around it."""
+    problems, seen = [], set()
+    page.open(page.url)  # Tab from the page's start, which it never leaves
+    for _ in range(4):
+        page.driver.keys(["Tab"])
+        key = focused(page)
+        seen.add(key)
+        style, width, ring, back = page.script("""
+            const ring = getComputedStyle(document.activeElement);
+            return [ring.outlineStyle, ring.outlineWidth, ring.outlineColor,
+                    getComputedStyle(document.documentElement).backgroundColor];""")
+        if channels(back)[3] < 1:
+            problems.append("in the %s scheme the page has no background of its own (%s), so "
+                            "that the focus ring's contrast is the browser's" % (scheme, back))
+            break
+        ratio = contrast(ring, back)
+        if style in ("none", "hidden") or float(width[:-2] or 0) < 2 or ratio < 3:
+            problems.append("in the %s scheme the focus ring of %s is %s %s %s on %s (%.2f:1)"
+                            % (scheme, key, width, style, ring, back, ratio))
+    if seen != {"tool", "image", "address", "output"}:
+        problems.append("Tab reached %s" % sorted(seen))
+    return problems
+
+
+def scheme_problems(options, url, cases, folder, statuses, scheme):
+    """The page in a dark or forced-colour scheme: its focus ring, and axe's
+    check of it after a lookup."""
+    page = open_page(options, url, scheme=scheme)
+    try:
+        if not page.script("return matchMedia(arguments[0]).matches",
+                           {"dark": "(prefers-color-scheme: dark)",
+                            "forced": "(forced-colors: active)"}[scheme]):
+            return ["the page is not in the %s scheme" % scheme]
+        shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), "1010")
+        return (case_problems(case_of(cases, "lookup-ostrel"), shown, statuses)
+                + ring_problems(page, scheme) + (axe_problems(page) if scheme == "dark" else []))
+    finally:
+        page.close()
+
+
+def again_problems(page, cases, folder, statuses):
+    """The same file chosen again is read anew: one that has changed since
+    it was first chosen gives its new answer."""
+    again = os.path.join(folder, "again")
+    os.makedirs(again, exist_ok=True)
+    path = os.path.join(again, "same.exe")
+    shutil.copy(os.path.join(folder, "basic.exe"), path)
+    problems = case_problems(case_of(cases, "list-ostrel"), page.run("Ostrel", path, None),
+                             statuses)
+    # Unchanged, it runs again: the output is marked busy once more.
+    page.script("""
+        window.runsStarted = 0;
+        new MutationObserver(records => runsStarted += records.filter(
+            record => record.oldValue === "false").length)
+          .observe(arguments[0], {attributes: true, attributeFilter: ["aria-busy"],
+                                  attributeOldValue: true});""",
+                page.controls["output"])
+    page.choose_image(path, again=True)
+    problems += case_problems(case_of(cases, "list-ostrel"), page.read(), statuses)
+    if page.script("return runsStarted") < 1:
+        problems.append("the same file chosen again ran nothing")
+    # Changed since, it gives its new answer.
+    shutil.copy(os.path.join(folder, "dosprog.exe"), path)
+    page.choose_image(path, again=True)
+    output, shown = page.read()
+    want = case_of(cases, "list-ostrel")
+    if browser.status_number(shown) == want["status"]:
+        problems.append("the file chosen again still shows %r" % shown)
+    return problems
+
+
+def scriptless_problems(options, url):
+    """With JavaScript off the page offers none of its controls, says why,
+    and shows nothing marked busy."""
+    page = open_page(options, url, scripts=False)
+    try:
+        shown = page.visible()
+        problems = []
+        for what in ("select", "input", "output", "pre", "[aria-busy=true]"):
+            if what in shown["elements"]:
+                problems.append("with JavaScript off the page shows %s" % what)
+        if "turn JavaScript on" not in shown["text"]:
+            problems.append("with JavaScript off the page says %r" % shown["text"])
+        return problems
+    finally:
+        page.close()
+
+
 def run_page(options, url, folder, statuses, tally):
     cases = table.load()
     for problem in images.write_fixtures(cases, folder, "browser"):
         tally.report("images", [problem])
+    chromium = options.engine == "chromium"
     try:
-        page = browser.Page(url, options.chromium, options.chromedriver, log_network=True)
+        page = open_page(options, url, **({"log_network": True} if chromium else {}))
     except AssertionError as error:  # the controls' names
         tally.report("the controls' names and roles", [str(error)])
         return
     try:
         tally.report("the controls' names and roles", [])
-        options_shown = [o.text for o in page.controls["tool"].find_elements("tag name", "option")]
+        options_shown = page.script("return [...arguments[0].options].map(o => o.text)",
+                                    page.controls["tool"])
         tally.report("the tools to choose", [] if options_shown == list(TOOL_NAMES.values()) else
                      ["the tools are %r" % options_shown])
         tally.report("opened from disk, with no image",
-                     ([] if url.startswith("file:") and page.driver.current_url == url else
-                      ["the page is at %s" % page.driver.current_url]) +
+                     ([] if url.startswith("file:") and page.url == url else
+                      ["the page is at %s" % page.url]) +
                      case_problems(case_of(cases, "no-arguments"), page.shown, statuses))
+        tally.report("axe-core, the page as it opens", axe_problems(page))
         shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
         tally.report("a listing", case_problems(case_of(cases, "list-ostrel"), shown, statuses))
-        tally.report("a screenshot after it", screenshot_problems(page, folder))
+        tally.report("axe-core, after a listing", axe_problems(page))
+        shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), "1010")
+        tally.report("a lookup", case_problems(case_of(cases, "lookup-ostrel"), shown, statuses))
+        tally.report("axe-core, after a lookup", axe_problems(page))
+        tally.report("the focus ring in the light scheme", ring_problems(page, "light"))
+        shown = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
+        tally.report("a screenshot after a listing", screenshot_problems(page, folder))
         tally.report("the keyboard alone", keyboard_problems(page, cases, folder, statuses))
+        tally.report("the answer told once", told_problems(page, cases, folder, statuses))
+        tally.report("the same file chosen again", again_problems(page, cases, folder, statuses))
         tally.report("a dropped file", drop_problems(page, cases, folder, statuses))
-        # Chromium alone: a drag through its DevTools protocol.
-        tally.report("a file dragged and dropped (DevTools)",
-                     real_drop_problems(page, cases, folder, statuses, url))
+        if chromium:  # a drag through Chromium's DevTools protocol
+            tally.report("a file dragged and dropped (DevTools)",
+                         real_drop_problems(page, cases, folder, statuses, url))
         tally.report("dropped text and a link, no file",
                      text_drop_problems(page, cases, folder, statuses))
         tally.report("the tool's summary", summary_problems(page, options.man))
@@ -551,14 +788,21 @@ def run_page(options, url, folder, statuses, tally):
             tally.report("a real image, as ostrel lists it",
                          real_image_problems(page, options.native_ostrel, options.image))
         tally.report("a narrow screen", narrow_problems(page))
-        tally.report("no request leaves the page", network_problems(page, url))
+        if chromium:  # the network log is Chromium's
+            tally.report("no request leaves the page", network_problems(page, url))
         tally.report("from a web server", served_problems(page, options.page, cases, folder,
                                                           statuses))
         tally.report("the Content-Security-Policy", policy_problems(page, options.page))
         tally.report("the policy in force", enforced_problems(page, options.page))
     finally:
         page.close()
-    tally.report("a browser without WebAssembly", without_webassembly_problems(options, url))
+    for scheme in browser.SCHEMES[options.engine]:
+        tally.report("the %s scheme" % scheme,
+                     scheme_problems(options, url, cases, folder, statuses, scheme))
+    if options.engine != "webkit":  # WebKit's driver cannot turn scripts off
+        tally.report("JavaScript off", scriptless_problems(options, url))
+    if chromium:
+        tally.report("a browser without WebAssembly", without_webassembly_problems(options, url))
 
 
 def main():
@@ -567,15 +811,27 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--man", required=True, help="a built man page, for the statuses")
     parser.add_argument("--work", required=True)
+    parser.add_argument("--engine", choices=sorted(browser.ENGINES), default="chromium")
+    parser.add_argument("--node-modules", help="npm's packages (tests/harness/npm), installed")
     parser.add_argument("--chromium", default=browser.CHROMIUM)
     parser.add_argument("--chromedriver", default=browser.CHROMEDRIVER)
+    parser.add_argument("--firefox", default=browser.FIREFOX)
+    parser.add_argument("--webkit-driver", default=browser.WEBKIT_DRIVER)
     parser.add_argument("--native-ostrel", help="the native ostrel, which lists --image too")
     parser.add_argument("--image", help="a real image for the page part")
     options = parser.parse_args()
-    found = browser.lacking(options.chromium, options.chromedriver)
+    files = {"chromium": (options.chromium, options.chromedriver),
+             "firefox": (options.firefox, browser.NODE),
+             "webkit": (options.webkit_driver, "xvfb-run")}[options.engine]
+    found = browser.lacking(options.engine, options.node_modules, files)
     if found:
-        print(browser.missing("browser", found))
+        print(browser.missing("%s browser" % options.engine, found, options.engine))
         return runtime.MISSING
+    if options.engine == "webkit" and "OSTREL_XVFB" not in os.environ:
+        # WebKit's MiniBrowser runs on a display: one of xvfb-run's own.
+        os.environ["OSTREL_XVFB"] = "1"
+        return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable]
+                              + sys.argv).returncode
     options.page = os.path.abspath(options.page)
     url = pathlib.Path(options.page).as_uri()
     folder = os.path.abspath(options.work)

@@ -6,7 +6,7 @@
 "prepare", e2e run and "check", and the ARM64 e2e run, each print one line on
 what to run and end with the status that ctest takes as a skip, and leave
 nothing behind; so do the browser page's tests without Chromium and its
-driver. No program runs, so the programs named need not exist.
+driver, without Firefox and npm's packages, and without WebKit's driver. No program runs, so the programs named need not exist.
 
     without_runtime_test.py
 """
@@ -35,6 +35,8 @@ def main():
         qemu_arm64 = os.path.join(runtime, "qemu-aarch64")
         chromium = os.path.join(folder, "chromium")
         chromedriver = os.path.join(folder, "chromedriver")
+        firefox = os.path.join(folder, "firefox-esr")
+        webkit_driver = os.path.join(folder, "WebKitWebDriver")
         # name: (command, the words of its line: what it lacks, what to run)
         install = os.path.join(TESTS, "runtime", "install_runtime.sh") + " " + runtime
         runs = {
@@ -54,6 +56,19 @@ def main():
                              "--man", os.path.join(folder, "ostrel.1"), "--work", work,
                              "--chromium", chromium, "--chromedriver", chromedriver],
                             (chromium, chromedriver, "chromium-driver")),
+            "browser e2e firefox": ([os.path.join(TESTS, "e2e", "run_browser.py"), "e2e",
+                                     "--engine", "firefox",
+                                     "--page", os.path.join(folder, "page.html"),
+                                     "--man", os.path.join(folder, "ostrel.1"), "--work", work,
+                                     "--firefox", firefox,
+                                     "--node-modules", os.path.join(folder, "node_modules")],
+                                    (firefox, "firefox-esr", "puppeteer-core")),
+            "browser e2e webkit": ([os.path.join(TESTS, "e2e", "run_browser.py"), "e2e",
+                                    "--engine", "webkit",
+                                    "--page", os.path.join(folder, "page.html"),
+                                    "--man", os.path.join(folder, "ostrel.1"), "--work", work,
+                                    "--webkit-driver", webkit_driver],
+                                   (webkit_driver, "webkit2gtk-driver")),
         }
         env = dict(os.environ, RUNTIME_MISSING=str(SKIPPED))
         for name, (command, words) in runs.items():
