@@ -1,5 +1,5 @@
-# SPDX-License-Identifier: MIT
-# SPDX-FileCopyrightText: 2026 Pellam
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Pellam
 // Firefox for the browser tests (harness/browser.py): Debian's firefox-esr,
 // headless, driven over WebDriver BiDi by npm's puppeteer-core, which this
 // script takes from the folder NODE_MODULES names. It reads one request a
