@@ -174,13 +174,15 @@ class Licence(unittest.TestCase):
         self.assertGreater(len(sources), 100)
         for path in sources:
             if os.path.isfile(path):
-                self.assertIsNone(RESERVED.search(read(path)), path)
+                found = RESERVED.search(read(path))
+                self.assertIsNone(found and found.group(0), path)
         for name, files in DOWNLOADS.items():
             for path, data in files.items():
                 if path.endswith(".gz"):
                     data = gzip.decompress(data)
                 with self.subTest(name + ": " + path):
-                    self.assertIsNone(RESERVED.search(data))
+                    found = RESERVED.search(data)
+                    self.assertIsNone(found and found.group(0))
 
     def test_every_linux_program_is_static_and_holds_no_glibc(self):
         programs = {}
@@ -199,8 +201,8 @@ class Licence(unittest.TestCase):
                     kind = subprocess.run(["file", "-b", copy.name], stdout=subprocess.PIPE,
                                           check=True).stdout.decode()
                     self.assertIn("statically linked", kind)
-                    for word in GLIBC:
-                        self.assertNotIn(word, data)
+                    held = [word.decode() for word in GLIBC if word in data]
+                    self.assertEqual(held, [], "the program holds glibc's words")
 
 
 if __name__ == "__main__":
