@@ -124,8 +124,8 @@ EOF
 }
 
 # fetch_debian13_musl: Debian 13's musl-dev of each machine of DEBIAN13_MUSL,
-# unpacked into MUSL_ROOT (its headers, start files and libc.a, and its
-# copyright file), never installed. Debian 12's binutils for these machines
+# unpacked into MUSL_ROOT (its headers, start files and libc.a), never
+# installed. Debian 12's binutils for these machines
 # cannot read the debug sections of Debian 13's objects (its ld crashes on
 # them), so those sections go, and nothing else: the code is musl's as Debian
 # built it. A second run finds it there and fetches nothing.
@@ -142,11 +142,10 @@ fetch_debian13_musl() {
     for object in "$work/unpacked/usr/lib/$library"/*.o "$work/unpacked/usr/lib/$library"/*.a; do
       "$triplet-objcopy" --strip-debug "$object"
     done
-    mkdir -p "$MUSL_ROOT/usr/include" "$MUSL_ROOT/usr/lib" "$MUSL_ROOT/copyright"
+    mkdir -p "$MUSL_ROOT/usr/include" "$MUSL_ROOT/usr/lib"
     rm -rf "$MUSL_ROOT/usr/include/$library" "$MUSL_ROOT/usr/lib/$library"
     mv "$work/unpacked/usr/include/$library" "$MUSL_ROOT/usr/include/"
     mv "$work/unpacked/usr/lib/$library" "$MUSL_ROOT/usr/lib/"
-    cp -L "$work/unpacked/usr/share/doc/musl-dev/copyright" "$MUSL_ROOT/copyright/$architecture"
     rm -rf "$work"
   done
 }

@@ -9,7 +9,8 @@ CR LF line ends, the browser page in a comment at its top and in a line that
 it shows. No file of the sources or of a download says that all rights are
 reserved. Every Linux program is linked statically and holds no glibc.
 
-Usage: licence.py <source dir> <dist dir>"""
+Usage: licence.py <source dir> <dist dir> <processor>=<Debian's name>...
+       (each Linux machine of the build's table)"""
 import glob
 import gzip
 import io
@@ -23,6 +24,8 @@ import unittest
 import zipfile
 
 SOURCE, DIST = sys.argv[1], sys.argv[2]
+# (processor, Debian's name) of each Linux machine, as the build read them.
+MACHINES = [tuple(machine.split("=", 1)) for machine in sys.argv[3:]]
 RESERVED = re.compile(rb"all\s+rights\s+reserved", re.IGNORECASE)
 GLIBC = (b"GLIBC", b"glibc", b"GNU C Library")
 
@@ -36,15 +39,14 @@ LICENSE = read(os.path.join(SOURCE, "LICENSE"))
 LICENSE_NAME, _, COPYRIGHT_LINE = LICENSE.decode().split("\n")[:3]
 
 
+# The machine-readable format that the copyright file says it is in, as its
+# template (packaging/debian/copyright) gives it.
+with open(os.path.join(SOURCE, "packaging", "debian", "copyright")) as f:
+    COPYRIGHT_FORMAT = f.readline().rstrip("\n")
+
+
 def notice(name):
     return read(os.path.join(SOURCE, "packaging", "notices", name))
-
-
-def linux_machines():
-    """(processor, Debian's name) of each row of the table of Linux machines."""
-    with open(os.path.join(SOURCE, "targets", "linux_architectures.txt")) as f:
-        rows = [line.split() for line in f if line.strip() and not line.startswith("#")]
-    return [(row[0], row[1]) for row in rows]
 
 
 def linux_notices(architecture):
@@ -119,7 +121,7 @@ class Licence(unittest.TestCase):
         self.assertIn(b"Permission is hereby granted, free of charge", LICENSE)
 
     def test_each_debian_package_grants_it_for_every_file(self):
-        machines = dict((architecture, processor) for processor, architecture in linux_machines())
+        machines = dict((architecture, processor) for processor, architecture in MACHINES)
         debs = [name for name in DOWNLOADS if name.endswith(".deb")]
         self.assertEqual(sorted(re.sub(r".*_", "", name)[:-4] for name in debs), sorted(machines))
         for name in debs:
@@ -127,8 +129,7 @@ class Licence(unittest.TestCase):
                 architecture = re.sub(r".*_", "", name)[:-4]
                 text = DOWNLOADS[name]["./usr/share/doc/ostrel-marrick/copyright"].decode()
                 header, *rest = paragraphs(text)
-                self.assertEqual(header["Format"][0],
-                                 "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+                self.assertEqual("Format: " + header["Format"][0], COPYRIGHT_FORMAT)
                 every = [p for p in rest if p.get("Files", ("",))[0] == "*"]
                 self.assertEqual(len(every), 1, "one paragraph for Files: *")
                 self.assertEqual(every[0]["Copyright"][0], COPYRIGHT_LINE[len("Copyright (c) "):])
@@ -141,7 +142,7 @@ class Licence(unittest.TestCase):
                               undep5(" " + comment[0] + "\n" + comment[1]))
 
     def test_each_tar_gz_holds_the_licence_and_the_notices_of_musl(self):
-        for processor, architecture in linux_machines():
+        for processor, architecture in MACHINES:
             name = [n for n in DOWNLOADS if n.endswith("-linux-%s.tar.gz" % processor)]
             self.assertEqual(len(name), 1, processor)
             with self.subTest(name[0]):
@@ -190,7 +191,7 @@ class Licence(unittest.TestCase):
             for path, data in files.items():
                 if data.startswith(b"\x7fELF"):
                     programs[name + ": " + path] = data
-        self.assertEqual(len(programs), 4 * len(linux_machines()))
+        self.assertEqual(len(programs), 4 * len(MACHINES))
         with tempfile.NamedTemporaryFile() as copy:
             for label, data in programs.items():
                 with self.subTest(label):
