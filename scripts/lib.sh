@@ -14,7 +14,7 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 # (DEBIAN13_MUSL, fetch_debian13_musl), or its glibc as Debian packs it for
 # cross compilers.
 BUILD_PACKAGES=(
-  cmake make g++ python3 googletest libgtest-dev binutils musl-dev fakeroot
+  cmake ninja-build make g++ python3 googletest libgtest-dev binutils musl-dev fakeroot
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   clang-14 libclang-rt-14-dev lld-14 llvm-14
 )
@@ -172,7 +172,8 @@ configure_and_build() {
   for architecture in "${BUILD_ARCHITECTURES[@]}"; do ensure_architecture "$architecture"; done
   ensure_packages "${BUILD_PACKAGES[@]}"
   fetch_debian13_musl
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DREQUIRE_ALL=ON "-DMusl_ROOT=$MUSL_ROOT" >/dev/null
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DREQUIRE_ALL=ON \
+        "-DMusl_ROOT=$MUSL_ROOT" >/dev/null
   cmake --build "$BUILD" -j "$(nproc)"
   # dist/: the Debian packages, the release zip and the Linux tar.gz files,
   # and the four Windows and DOS programs with their SHA256SUMS, as the build

@@ -2,18 +2,25 @@
 # SPDX-FileCopyrightText: 2026 Pellam
 # The programs of the other platforms, and the fuzz target. Each is a
 # sub-build of this same source tree through its toolchain file
-# (toolchains/), so that CMake and the compiler keep every dependency, headers
-# included. A sub-build's build step runs at every build of this one: the
-# sub-build itself then decides what is out of date.
+# (toolchains/), built with Ninja, so that CMake and the compiler keep every
+# dependency, headers included. A sub-build's step (sub_build.cmake) lists
+# what the sub-build read and made; this build runs the step again only when
+# one of those changed or went missing, so that a build with nothing to do
+# starts no sub-build.
 #
-# A sub-build is made only where its compiler is found; otherwise configure
-# names what it leaves out and what it lacks (leave_out()).
+# A sub-build is made only where its compiler and Ninja are found; otherwise
+# configure names what it leaves out and what it lacks (leave_out()).
 #
 # Another compiler or machine is a toolchain file that names the compiler and,
 # as TOOL_PLATFORM, the rules of targets/ that it builds by (posix, win32, dos
 # or browser), and its add_cross_build() below; another Linux machine is one
 # line of linux_architectures.txt.
-include(ExternalProject)
+find_program(NINJA NAMES ninja ninja-build)
+if(NOT NINJA)
+  leave_out("the programs of the other platforms and the fuzz test"
+            "no Ninja, which builds them; Debian: ninja-build")
+  return()
+endif()
 
 # add_cross_build(<name> [TOOLCHAIN <toolchain>] [SETTINGS <variable>=<value>...]
 #                 [PROGRAMS <target>=<file>...] [TEST_TOOLS <target>=<file>...]):
@@ -46,19 +53,27 @@ function(add_cross_build name)
       list(APPEND properties ${target} ${CMAKE_BINARY_DIR}/${file})
     endforeach()
   endforeach()
+  # Its configure arguments, a line each, in a file that changes only when
+  # they do: the step depends on it, and reconfigures the sub-build then.
+  set(toolchain ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/toolchains/${cross_TOOLCHAIN}.cmake)
   list(TRANSFORM cross_SETTINGS PREPEND -D OUTPUT_VARIABLE settings)
-  ExternalProject_Add(${name}
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    PREFIX ${CMAKE_BINARY_DIR}/cross
-    BINARY_DIR ${CMAKE_BINARY_DIR}/cross/${name}
-    CMAKE_ARGS
-      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/toolchains/${cross_TOOLCHAIN}.cmake
-      -DOUTPUT_ROOT=${CMAKE_BINARY_DIR}
-      -DBUILD_TESTING=${BUILD_TESTING}
-      ${settings}
-    BUILD_ALWAYS TRUE
-    INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${PROGRAMS} ${TEST_TOOLS})
+  list(PREPEND settings -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DOUTPUT_ROOT=${CMAKE_BINARY_DIR}
+                        -DBUILD_TESTING=${BUILD_TESTING})
+  list(JOIN settings "\n" settings)
+  set(folder ${CMAKE_BINARY_DIR}/cross/${name})
+  file(CONFIGURE OUTPUT ${folder}-settings.txt CONTENT "${settings}\n")
+  set(made ${PROGRAMS} ${TEST_TOOLS})
+  add_custom_command(OUTPUT ${folder}-done
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBINARY_DIR=${folder}
+            -DSETTINGS=${folder}-settings.txt -DNINJA=${NINJA} -DSTAMP=${folder}-done
+            -DDEPFILE=${folder}.d
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sub_build.cmake
+    BYPRODUCTS ${made}
+    DEPENDS ${folder}-settings.txt ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sub_build.cmake
+    DEPFILE ${folder}.d
+    COMMENT "Sub-build ${name}"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${folder}-done)
   set_target_properties(${name} PROPERTIES ${properties} PROGRAMS "${PROGRAMS}")
   set_property(GLOBAL APPEND PROPERTY CROSS_BUILDS ${name})
 endfunction()

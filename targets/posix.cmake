@@ -115,7 +115,11 @@ function(platform_program target tool)
       ${Musl_LIBRARY_DIR}/libc.a gcc ${Musl_LIBRARY_DIR}/crtn.o)
   endif()
   # Without the compilers' version notes: nothing in the program is unneeded.
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>
-    VERBATIM)
+  # Only a polish: where the toolchain has no objcopy (LLVM's alone, macOS),
+  # the program keeps them.
+  if(CMAKE_OBJCOPY)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>
+      VERBATIM)
+  endif()
 endfunction()

@@ -3,24 +3,40 @@
 # SPDX-FileCopyrightText: 2026 Pellam
 # The build on a system with nothing but CMake and a C++ compiler, made here
 # by hiding musl and every cross compiler from it (CMake's
-# CMAKE_DISABLE_FIND_PACKAGE_<name>):
+# CMAKE_DISABLE_FIND_PACKAGE_<name>), and objcopy and strip, which only
+# polish a program and which a toolchain may lack (LLVM's alone, macOS's): the
+# build sees this system's programs but those, on a PATH of their own, and
+# CMake searches none of the usual folders. It runs the README's three
+# commands:
 # - configure says, one line each, that the native tools take the system's C
 #   library and what it leaves out, with what it lacks;
 # - the same configure with REQUIRE_ALL fails, naming them;
 # - the build gives native tools that pass the native cases of the case table,
-#   and `cmake --install` installs them with their man pages.
+#   and `cmake --install --strip` installs them with their man pages.
 # Usage: bare_build.sh <source dir> <work dir> <python3>
 set -euo pipefail
 root="$1" work="$2" python="$3"
 fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
-hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_Musl=ON -DCMAKE_DISABLE_FIND_PACKAGE_CrossCompiler=ON)
+bin="$work/bin"
+mkdir "$bin"
+for program in /usr/bin/*; do
+  case "${program##*/}" in *objcopy*|*strip*) ;; *) ln -s "$program" "$bin/" ;; esac
+done
+export PATH="$bin"
+hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_Musl=ON -DCMAKE_DISABLE_FIND_PACKAGE_CrossCompiler=ON
+        "-DCMAKE_IGNORE_PATH=/usr/bin;/bin;/usr/sbin;/sbin;/usr/local/bin;/usr/local/sbin"
+        -DCMAKE_CXX_COMPILER="$bin/g++")
 
 cmake -S "$root" -B "$work/build" "${hidden[@]}" -DBUILD_TESTING=OFF >"$work/configure.log" 2>&1 ||
   fail "configure failed: $(cat "$work/configure.log")"
 grep -x -- "-- Native tools: linked statically with the system's C library (no musl here; Debian: musl-dev)" \
   "$work/configure.log" >/dev/null || fail "configure does not say how the tools are linked"
+for tool in OBJCOPY STRIP; do
+  grep -qx "CMAKE_$tool:FILEPATH=CMAKE_$tool-NOTFOUND" "$work/build/CMakeCache.txt" ||
+    fail "configure found $(grep "^CMAKE_$tool:" "$work/build/CMakeCache.txt"), which should be hidden"
+done
 left_out="$(sed -n 's/^-- Left out: //p' "$work/configure.log")"
 echo "$left_out"
 # The tools for each Linux machine of the table but this one, each for want
@@ -33,8 +49,9 @@ while read -r processor _ triplet _ _ name; do
 done < <(grep -v '^#' "$root/targets/linux_architectures.txt")
 [ -n "$linux_names" ] || fail "the table names no Linux machine but this one"
 want="ostrel.exe and marrick.exe for 32-bit Windows (no i686-w64-mingw32-g++; Debian: g++-mingw-w64-i686)
+OSTREL.COM and MARRICK.COM for DOS (no g++ that makes 16-bit x86 code with binutils; Debian on x86: g++)
 ${linux_lines}the Debian package and the Linux tar.gz (they ship the tools linked with musl; Debian: musl-dev)
-the Windows and DOS zip (it holds the Windows and the DOS programs; the Windows programs are left out)"
+the Windows and DOS zip (it holds the Windows and the DOS programs; the Windows programs and the DOS programs are left out)"
 [ "$left_out" = "$want" ] || fail "configure leaves out, it says:
 $left_out
 expected:
@@ -46,7 +63,7 @@ if cmake -S "$root" -B "$work/required" "${hidden[@]}" -DBUILD_TESTING=OFF -DREQ
 fi
 # CMake wraps the message: compared with its lines joined.
 tr -s ' \n' ' ' <"$work/required.log" |
-  grep -qF "REQUIRE_ALL is on, and this build would leave out: ostrel.exe and marrick.exe for 32-bit Windows; ${linux_names}the Debian package and the Linux tar.gz; the Windows and DOS zip " ||
+  grep -qF "REQUIRE_ALL is on, and this build would leave out: ostrel.exe and marrick.exe for 32-bit Windows; OSTREL.COM and MARRICK.COM for DOS; ${linux_names}the Debian package and the Linux tar.gz; the Windows and DOS zip " ||
   fail "configure with REQUIRE_ALL does not name what is left out: $(cat "$work/required.log")"
 
 cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
