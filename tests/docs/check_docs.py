@@ -23,7 +23,9 @@
         it takes a whole folder.
     check_docs.py readme README VERSION DIST
         The downloads the README names are the ones the build makes in DIST,
-        all of them, and every version it states is VERSION.
+        all of them, and every version it states is VERSION, project()'s:
+        in the names of downloads and folders, in banners and after
+        "version".
 """
 import gzip
 import os
@@ -292,6 +294,10 @@ def check_examples(page, folder, work):
 # ------------------------------------------------------------------- README
 
 DOWNLOAD = re.compile(r"ostrel-marrick[-_][0-9A-Za-z.~+_-]*?\.(?:deb|tar\.gz|zip|html)")
+# Where the README states a version: a download's or a folder's name
+# ("ostrel-marrick_0.1_amd64.deb", "ostrel-marrick-0.1-linux-x86_64"), a
+# banner ("Ostrel v0.1") and the word itself ("version 0.1").
+VERSIONED = re.compile(r"(?:\bostrel-marrick[-_]|\bv|\b[Vv]ersion )(\d+(?:\.\d+)+)")
 
 
 def check_readme(readme, version, dist):
@@ -303,12 +309,14 @@ def check_readme(readme, version, dist):
                 for name in sorted(named - made)]
     problems += ["the README does not name %s, which the build makes" % name
                  for name in sorted(made - named)]
-    # The version the banners show ("Ostrel v0.1"); the downloads' names carry
-    # it too, and are the build's own.
-    for found in sorted(set(re.findall(r"\bv(\d+(?:\.\d+)+)\b", text))):
-        if found != version:
-            problems.append("the README states version %s, not %s" % (found, version))
-    return problems, len(named)
+    # Each version stated, so that a release cannot leave one behind.
+    stated = [(text.count("\n", 0, found.start()) + 1, found.group(1))
+              for found in VERSIONED.finditer(text)]
+    if not stated:
+        problems.append("the README states no version")
+    problems += ["README line %d states version %s, not %s" % (line, found, version)
+                 for line, found in stated if found != version]
+    return problems, len(named) + len(stated)
 
 
 def main(argv):
