@@ -45,14 +45,14 @@ done < <(linux_architectures)
 # by its driver and Selenium, in Firefox by npm's puppeteer-core under node, in
 # WebKit by its driver and Selenium on a display of xvfb-run's; Pillow reads
 # its screenshots; reuse checks that each file says its licence, file that
-# each Linux program is static); the 32-bit Wine and the emulated CPUs come
-# from tests/runtime/install_runtime.sh, npm's packages from
-# install_npm_packages.
+# each Linux program is static; the man pages' examples run GNU parallel); the
+# 32-bit Wine and the emulated CPUs come from tests/runtime/install_runtime.sh,
+# npm's packages from install_npm_packages.
 TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
   chromium chromium-driver python3-selenium python3-pil
   firefox-esr webkit2gtk-driver xvfb xauth
-  reuse file
+  reuse file parallel
 )
 # node and npm, from Debian where this machine has no npm of its own (another
 # node's package may hold both, and keep Debian's out).

@@ -5,8 +5,9 @@
 //
 // The logic never calls the operating system. It reads the file and sends its
 // output only through the services below, which each platform fills in
-// (platform/posix.cpp, win32.cpp, dos.cpp) and which the tests give it over an
-// in-memory file. Nothing here says how the logic works inside (translator.h).
+// (platform/posix.cpp, win32.cpp, dos.cpp, and browser.cpp for the page) and
+// which the tests give it over an in-memory file. Nothing here says how the
+// logic works inside (translator.h).
 #ifndef TRANSLATOR_SERVICES_H
 #define TRANSLATOR_SERVICES_H
 

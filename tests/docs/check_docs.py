@@ -13,10 +13,21 @@
         expects, with the message the page gives (status 255, which no case
         can reach, is the DOS programs' own text), and every status the case
         table expects is in the page.
+    check_docs.py examples PAGE TOOLS WORK
+        The page's examples are what the tools (in the folder TOOLS) print:
+        sample.dll and odd.dll are written as TRAPS gives their section
+        tables, and each "$ " line of OUTPUT and TRAPS is run and its output
+        after the banner compared; each command of EXAMPLES runs in bash
+        (GNU parallel's too), ends with 0 and prints only banners and the
+        lines that OUTPUT shows for sample.dll, each after a file's name where
+        it takes a whole folder.
     check_docs.py readme README VERSION DIST
         The downloads the README names are the ones the build makes in DIST,
-        all of them, and every version it states is VERSION.
+        all of them, and every version it states is VERSION, project()'s:
+        in the names of downloads and folders, in banners and after
+        "version".
 """
+import gzip
 import os
 import re
 import subprocess
@@ -165,9 +176,128 @@ def check_statuses(page, dos_programs):
     return problems, len(statuses)
 
 
+# ----------------------------------------------------------------- examples
+
+BANNER_LINES = 4  # three lines and an empty one
+
+
+def page_images(text):
+    """{file name: image layout} of the images that the page's TRAPS section
+    describes: sample.dll by its table of section headers, odd.dll as
+    sample.dll with one section's raw data pointer changed."""
+    traps = section(text, "TRAPS")
+    sections = [[name, virtual_size, virtual_address, raw_size, raw_pointer]
+                for name, virtual_address, virtual_size, raw_pointer, raw_size
+                in re.findall(r"^ +(\.\w+) +([0-9A-F]+) +([0-9A-F]+) +([0-9A-F]+) +([0-9A-F]+) *$",
+                              traps, re.M)]
+    changed = re.search(r"odd\.dll, which is sample\.dll with the pointer of (\S+) ([0-9A-F]+) "
+                        r"instead of ([0-9A-F]+)", " ".join(traps.split()))
+    if not sections or not changed:
+        raise SystemExit("FAIL: TRAPS gives no section table or no odd.dll")
+    odd = [list(header) for header in sections]
+    for header in odd:
+        if header[0] == changed.group(1) and header[4] == changed.group(3):
+            header[4] = changed.group(2)
+    return {"sample.dll": {"lfanew": "40", "sections": sections},
+            "odd.dll": {"lfanew": "40", "sections": odd}}
+
+
+def shown_examples(text, title):
+    """[(arguments, the lines that follow)] of each "$ " line of a section."""
+    found = []
+    for line in section(text, title).split("\n"):
+        line = line.strip()
+        if line.startswith("$ "):
+            found.append((line[2:].split(), []))
+        elif found and line and found[-1][1] is not None:
+            found[-1][1].append(line)
+        elif found:
+            found[-1] = (found[-1][0], found[-1][1] or [])
+            found.append(([], None))  # a blank line ends the lines of the last one
+    return [(args, lines) for args, lines in found if args]
+
+
+def commands(text):
+    """The commands of the EXAMPLES section: its indented lines, a line that
+    ends with | or \\ carried on by the next."""
+    found, current = [], ""
+    for line in section(text, "EXAMPLES").split("\n"):
+        if not line.startswith(" " * 14):
+            current = ""
+            continue
+        current += line.strip() + "\n"
+        if not current.rstrip().endswith(("|", "\\")):
+            found.append(current)
+            current = ""
+    return found
+
+
+def run_tool(folder, work, args):
+    run = subprocess.run([os.path.join(os.path.abspath(folder), args[0])] + args[1:], cwd=work,
+                         stdout=subprocess.PIPE, check=False)
+    return run.stdout.decode("utf-8", "replace").split("\n")[BANNER_LINES:-1]
+
+
+def check_examples(page, folder, work):
+    text = rendered(page)
+    # The folder "dir" of the examples holds sample.dll twice, once in a
+    # folder whose name has a blank.
+    folder_files = ["dir/sample.dll", "dir/a folder/sample.dll"]
+    os.makedirs(os.path.join(work, "dir", "a folder"), exist_ok=True)
+    for name, layout in page_images(text).items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(images.build_image(layout))
+    with open(os.path.join(work, "sample.dll"), "rb") as f:
+        data = f.read()
+    for name in folder_files:
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    with gzip.open(os.path.join(work, "sample.dll.gz"), "wb") as f:
+        f.write(data)
+    problems, count = [], 0
+    shown = {}
+    for title in ("OUTPUT", "TRAPS"):
+        for args, lines in shown_examples(text, title):
+            count += 1
+            printed = run_tool(folder, work, args)
+            shown[tuple(args)] = lines
+            if printed != lines:
+                problems.append("%s: %s prints %r, not %r" % (title, " ".join(args), printed, lines))
+    # The lines a command of EXAMPLES may print: the banners', and those
+    # OUTPUT shows for sample.dll, after a file's name where a folder is
+    # taken whole.
+    answers = set()
+    for args, lines in shown_examples(text, "OUTPUT"):
+        answers.update(lines)
+    path = os.path.abspath(folder) + os.pathsep + os.environ.get("PATH", "")
+    for command in commands(text):
+        count += 1
+        run = subprocess.run(["bash", "-c", command], cwd=work, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=dict(os.environ, PATH=path), check=False)
+        lines = run.stdout.decode("utf-8", "replace").split("\n")[:-1]
+        lines = [line for line in lines if not re.fullmatch(
+            r"(Ostrel|Marrick) v[\d.]+|By Pellam\.|.* Build Date:.*|", line)]
+        named = [re.match(r"(dir/.*?)(?:: |\t)(.*)", line) for line in lines]
+        answered = [found.group(2) if found else line for found, line in zip(named, lines)]
+        wrong = [line for line in answered if line not in answers]
+        # A command over the folder answers once for each of its files.
+        if " dir " in command and sorted(found.group(1) for found in named if found) != sorted(
+                folder_files):
+            wrong.append("not a line for each file of dir: %r" % lines)
+        if run.returncode != 0 or not answered or wrong:
+            problems.append("EXAMPLES: %s ends with %d and prints %r%s"
+                            % (" ".join(command.split()), run.returncode, wrong or answered,
+                               run.stderr.decode("utf-8", "replace")[-300:]))
+    return problems, count
+
+
 # ------------------------------------------------------------------- README
 
 DOWNLOAD = re.compile(r"ostrel-marrick[-_][0-9A-Za-z.~+_-]*?\.(?:deb|tar\.gz|zip|html)")
+# Where the README states a version: a download's or a folder's name
+# ("ostrel-marrick_0.1_amd64.deb", "ostrel-marrick-0.1-linux-x86_64"), a
+# banner ("Ostrel v0.1") and the word itself ("version 0.1").
+VERSIONED = re.compile(r"(?:\bostrel-marrick[-_]|\bv|\b[Vv]ersion )(\d+(?:\.\d+)+)")
 
 
 def check_readme(readme, version, dist):
@@ -179,12 +309,14 @@ def check_readme(readme, version, dist):
                 for name in sorted(named - made)]
     problems += ["the README does not name %s, which the build makes" % name
                  for name in sorted(made - named)]
-    # The version the banners show ("Ostrel v0.1"); the downloads' names carry
-    # it too, and are the build's own.
-    for found in sorted(set(re.findall(r"\bv(\d+(?:\.\d+)+)\b", text))):
-        if found != version:
-            problems.append("the README states version %s, not %s" % (found, version))
-    return problems, len(named)
+    # Each version stated, so that a release cannot leave one behind.
+    stated = [(text.count("\n", 0, found.start()) + 1, found.group(1))
+              for found in VERSIONED.finditer(text)]
+    if not stated:
+        problems.append("the README states no version")
+    problems += ["README line %d states version %s, not %s" % (line, found, version)
+                 for line, found in stated if found != version]
+    return problems, len(named) + len(stated)
 
 
 def main(argv):
@@ -193,10 +325,12 @@ def main(argv):
         problems, count = check_escapes(argv[1], argv[2:-1], argv[-1])
     elif what == "statuses":
         problems, count = check_statuses(argv[1], argv[2:])
+    elif what == "examples":
+        problems, count = check_examples(*argv[1:4])
     elif what == "readme":
         problems, count = check_readme(*argv[1:4])
     else:
-        raise SystemExit("check_docs.py escapes|statuses|readme ...")
+        raise SystemExit("check_docs.py escapes|statuses|examples|readme ...")
     for problem in problems[:50]:
         print("FAIL:", problem)
     if len(problems) > 50:

@@ -49,13 +49,14 @@ for tool in ostrel marrick; do
 done
 
 # The README, titled with the bundle's own processor, names what the bundle
-# holds and nothing of the other artefacts or of Windows' own ways; the one
-# Windows program it names is the examples' image. Its lines end with LF alone.
+# holds, and its own folder as the tar.gz unpacks it, and nothing of the other
+# artefacts or of Windows' own ways; the one Windows program it names is the
+# examples' image. Its lines end with LF alone.
 readme="$work/$top/README.md"
 version="${top#ostrel-marrick-}" version="${version%-linux-$processor}"
 title="$(head -n 1 "$readme")"
 [ "$title" = "# Ostrel and Marrick $version for Linux on $processor" ] || fail "README's title: $title"
-for word in ostrel marrick ostrel.1 SHA256SUMS "-linux-$processor.tar.gz" "Linux Build Date:" \
+for word in ostrel marrick ostrel.1 SHA256SUMS "\`$top\`" "Linux Build Date:" \
             '$ ostrel ostrel.exe' /dev/stdin SIGPIPE 'man -l ostrel.1'; do
   grep -qF -- "$word" "$readme" || fail "README does not mention $word"
 done
