@@ -35,7 +35,7 @@ char* output_send(const PlatformServices& io, char* end) {
 
 int output_finish(const PlatformServices& io, int status) {
     output_send(io, output.text + output.used);
-    return status == 0 && output.failed ? output_failed_status : status;
+    return status == success_status && output.failed ? output_failed_status : status;
 }
 
 // Any length: what does not fit goes out as the block fills.
