@@ -68,6 +68,7 @@ void put_shown_text(const PlatformServices& io, const char* text) {
     line_keep(end);
 }
 
+// Counts the digits first, then puts them from the last.
 char* line_decimal(char* end, Count value) {
     uint16_t digits = 1;
     for (Count rest = static_cast<Count>(value / 10u); rest != 0;
