@@ -11,7 +11,8 @@ A case runs one tool with some arguments and says what comes back:
   tool      "ostrel" or "marrick"
   args      the arguments; the first names the image
   tail      DOS only, instead of args: the command tail as typed
-  status    the exit status
+  status    the exit status: one a run of the logic ends with, by its number
+            (translator/statuses.h names each; harness/statuses.py reads it)
   stdout    the lines after the banner, each ending with the platform's line
             end (LF; CR LF on Windows and DOS); or {"generated": name}. On a
             DOS or Windows console: the rows the screen shows, each without
