@@ -12,7 +12,8 @@
 //                                     in between the two fixed texts (the
 //                                     address, the file name, the section);
 //   START(name, number, message)      the DOS programs' start-up, before the
-//                                     logic runs (platform/dos_start.S).
+//                                     logic runs (platform/dos_start.S, which
+//                                     includes this list).
 // Each gives the constant name##_status, and a fault name##_message (and
 // name##_message_end): references to the texts themselves, so that the
 // compiler keeps them as it keeps any literal.
@@ -34,6 +35,9 @@
     OUTCOME(output_failed, 11)                                                                  \
     START(no_memory, 255, "Not enough memory.")
 
+// The constants, for the C++ code; the DOS start-up, in assembly, takes its
+// entry from the list itself.
+#ifndef __ASSEMBLER__
 #define TRANSLATOR_STATUS_NUMBER(name, number, ...) name##_status = number,
 enum ExitStatus {
     TRANSLATOR_STATUSES(TRANSLATOR_STATUS_NUMBER, TRANSLATOR_STATUS_NUMBER,
@@ -52,5 +56,6 @@ TRANSLATOR_STATUSES(TRANSLATOR_STATUS_NONE, TRANSLATOR_STATUS_TEXT, TRANSLATOR_S
 #undef TRANSLATOR_STATUS_NONE
 #undef TRANSLATOR_STATUS_TEXT
 #undef TRANSLATOR_STATUS_TEXTS
+#endif
 
 #endif

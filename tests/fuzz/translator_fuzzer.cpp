@@ -297,8 +297,9 @@ Expected expect(const FuzzFile& f, bool marrick, int arguments, bool opens, Term
         uint64_t base = marrick ? virtual_address : raw_pointer;
         // A range that runs past 0xFFFFFFFF never holds anything.
         if (start + length <= 0xFFFFFFFFu && address >= start && address < start + length)
-            return end(success_status, hex(static_cast<uint32_t>((address - start + base) & 0xFFFFFFFFu)) +
-                              " in " + name());
+            return end(success_status,
+                       hex(static_cast<uint32_t>((address - start + base) & 0xFFFFFFFFu)) +
+                           " in " + name());
     }
     if (lookup) return end(not_found_status, not_found_message + hex(address) + not_found_message_end);
     e.status = success_status;
@@ -352,7 +353,8 @@ bool is_message(int status, Text line) {
                    ? line.substr(head.size(), line.size() - head.size() - tail.size())
                    : Text();
     };
-    if (status == cannot_open_status) return filled(cannot_open_message, cannot_open_message_end) == file_name;
+    if (status == cannot_open_status)
+        return filled(cannot_open_message, cannot_open_message_end) == file_name;
     if (status == not_found_status) return is_hex(filled(not_found_message, not_found_message_end));
     if (status == section_cut_status)
         return is_decimal(filled(section_cut_message, section_cut_message_end));
