@@ -208,6 +208,16 @@ class RunCase(unittest.TestCase):
         return None
 
 
+class Lines:
+    """A stream as unittest's report writes to it: with writeln."""
+
+    def __init__(self, stream):
+        self.write, self.flush = stream.write, stream.flush
+
+    def writeln(self, text=""):
+        self.write(text + "\n")
+
+
 class Tally:
     """Reports each run as it is checked, in unittest's own form ("name ...
     ok", "name ... FAIL"), and at the end unittest's summary: each failure
@@ -216,8 +226,8 @@ class Tally:
     report is unittest's."""
 
     def __init__(self):
-        self.result = unittest.TextTestResult(
-            unittest.runner._WritelnDecorator(sys.stdout), descriptions=False, verbosity=2)
+        self.result = unittest.TextTestResult(Lines(sys.stdout), descriptions=False,
+                                              verbosity=2)
         self.started = time.perf_counter()
 
     @property
