@@ -93,8 +93,6 @@ inline char* line_hex(char* end, Address value) {
 }
 #endif
 
-char* line_decimal(char* end, Count value);
-
 // How text from the file or the command line reaches an interactive
 // terminal, so that it cannot drive the terminal nor disguise itself:
 // - a C0 control byte (below 0x20) and DEL show in caret notation: ESC as ^[,

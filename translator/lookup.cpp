@@ -48,8 +48,8 @@ bool section_test(const PlatformServices& io, const DirectionProfile& profile,
 }
 
 void report_not_found(const PlatformServices& io, Address address) {
-    char* end = line_text(line_start(io), "Specified fileaddress ");
+    char* end = line_text(line_start(io), not_found_message);
     end = line_hex(end, address);
-    end = line_text(end, " not found in section table.");
+    end = line_text(end, not_found_message_end);
     line_keep(line_end(end, io.line_end));
 }

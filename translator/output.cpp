@@ -35,7 +35,7 @@ char* output_send(const PlatformServices& io, char* end) {
 
 int output_finish(const PlatformServices& io, int status) {
     output_send(io, output.text + output.used);
-    return status == 0 && output.failed ? output_failed_status : status;
+    return status == success_status && output.failed ? output_failed_status : status;
 }
 
 // Any length: what does not fit goes out as the block fills.
@@ -68,6 +68,7 @@ void put_shown_text(const PlatformServices& io, const char* text) {
     line_keep(end);
 }
 
+// Counts the digits first, then puts them from the last.
 char* line_decimal(char* end, Count value) {
     uint16_t digits = 1;
     for (Count rest = static_cast<Count>(value / 10u); rest != 0;

@@ -13,6 +13,8 @@
 
 #include <stdint.h>
 
+#include "statuses.h"
+
 // Which tool a build is: Ostrel translates an RVA into a file offset, Marrick
 // a file offset into an RVA.
 enum TranslationDirection { VirtualToFile, FileToVirtual };
@@ -69,13 +71,12 @@ struct PlatformServices {
     Terminal terminal;
 };
 
-// The exit status of a run whose output could not be written completely (a
-// full disk, a closed pipe): it replaces 0, while a fault's status 1 to 10
-// stays. No message is printed, as the output is what failed.
-const int output_failed_status = 11;
+// A run whose output could not be written completely (a full disk, a closed
+// pipe) ends with output_failed_status in place of success_status, while a
+// fault's status stays. No message is printed, as the output is what failed.
 
 // The entry of every tool: runs it with the arguments as the platform split
-// them, sends all its output, and returns the exit status, 0 to 11.
+// them, sends all its output, and returns the exit status (statuses.h).
 int translator_main(const ToolSettings& tool, const PlatformServices& io, int argc,
                     const char* const* argv);
 

@@ -91,32 +91,32 @@ static char* listing_line(char* end, const ListingStyle& style, const SectionHea
 __attribute__((noinline)) static int run(const ToolSettings& tool, const PlatformServices& io,
                                          int argc, const char* const* argv) {
     put_banner(io, tool);
-    if (argc < 2) return fail(io, "No filename specified.", 2);
+    if (argc < 2) return fail(io, no_file_name_message, no_file_name_status);
 
     const char* file_name = argv[1];
     if (!io.open(io.context, file_name)) {
-        put_text(io, "Can't open the file ");
+        put_text(io, cannot_open_message);
         put_shown_text(io, file_name);
-        return fail(io, ".", 3);
+        return fail(io, cannot_open_message_end, cannot_open_status);
     }
-    if (!read_record(io, sizeof(DosHeader))) return fail(io, "The file is too small.", 4);
+    if (!read_record(io, sizeof(DosHeader))) return fail(io, too_small_message, too_small_status);
     if (header.dos.e_magic[0] != 'M' || header.dos.e_magic[1] != 'Z')
-        return fail(io, "No MZ header found, this is not a executable.", 5);
+        return fail(io, no_mz_header_message, no_mz_header_status);
 
     if (!io.seek(io.context, static_cast<int32_t>(header.dos.e_lfanew.value()), SeekFromStart))
-        return fail(io, "Error during seek to PE header.", 6);
+        return fail(io, pe_seek_failed_message, pe_seek_failed_status);
     if (!read_record(io, sizeof(FileHeader)))
-        return fail(io, "The file is cutoff before the first part of the PE header.", 7);
+        return fail(io, pe_header_cut_message, pe_header_cut_status);
     const uint8_t* signature = header.file.Signature;
     if (signature[0] != 'P' || signature[1] != 'E' || signature[2] != 0 || signature[3] != 0)
-        return fail(io, "No PE header found, this is not a PE executable.", 8);
+        return fail(io, no_pe_header_message, no_pe_header_status);
 
     // The optional header is skipped by its declared size alone; its kind and
     // contents are never looked at.
     Count section_count = header.file.NumberOfSections.value();
     uint16_t optional_size = header.file.SizeOfOptionalHeader.value();
     if (!io.seek(io.context, optional_size, SeekFromCurrent))
-        return fail(io, "Error during seek to section table.", 9);
+        return fail(io, section_seek_failed_message, section_seek_failed_status);
 
     const bool lookup = argc > 2;
     const Address address = lookup ? convert_address(argv[2]) : 0;
@@ -127,25 +127,25 @@ __attribute__((noinline)) static int run(const ToolSettings& tool, const Platfor
     char* end = line_start(io);
     for (Count index = 0; index < section_count; ++index) {
         if (!read_record(io, sizeof(SectionHeader))) {
-            end = line_text(end, "The file is cutoff in section ");
+            end = line_text(end, section_cut_message);
             end = line_decimal(end, index);
-            end = line_text(end, ".");
+            end = line_text(end, section_cut_message_end);
             line_keep(line_end(end, io.line_end));
-            return 10;
+            return section_cut_status;
         }
         if (!lookup) {
             end = listing_line(end, style, header.section);
             end = output_room(io, end, line_room);
         } else if (section_test(io, profile, address, header.section)) {
-            return 0;
+            return success_status;
         }
     }
     line_keep(end);
     if (lookup) {
         report_not_found(io, address);
-        return 1;
+        return not_found_status;
     }
-    return 0;
+    return success_status;
 }
 
 int translator_main(const ToolSettings& tool, const PlatformServices& io, int argc,

@@ -147,5 +147,8 @@ void put_text(const PlatformServices& io, const char* text);
 // interactive terminal control characters are shown escaped (line.h).
 void put_shown_text(const PlatformServices& io, const char* text);
 void put_line_end(const PlatformServices& io);
+// Appends value in decimal, without leading zeros, as a piece of line.h does;
+// out of line, as only the message of a cut section table gives one.
+char* line_decimal(char* end, Count value);
 
 #endif

@@ -50,4 +50,3 @@ while read -r path; do
   esac
 done <<<"$outside"
 [ -z "$bad" ] || fail "headers that POSIX does not define:$bad"
-echo "1 passed, 0 failed"

@@ -21,19 +21,30 @@
         (GNU parallel's too), ends with 0 and prints only banners and the
         lines that OUTPUT shows for sample.dll, each after a file's name where
         it takes a whole folder.
+    check_docs.py status-table PAGE README
+        The man page's EXIT STATUS section names every status of the logic's
+        table (translator/statuses.h) and no other, each fault with its
+        message exactly as the table gives it (the part a run fills in in
+        italics), and an end without a message without one; the README's
+        exit-status table names every status a run of the logic ends with
+        (a row may cover a range, "2 to 10") and no other: the DOS
+        start-up's status is the man page's alone.
     check_docs.py readme README VERSION DIST
         The downloads the README names are the ones the build makes in DIST,
         all of them, and every version it states is VERSION, project()'s:
         in the names of downloads and folders, in banners and after
         "version".
+
+Each is one unittest test; each problem it finds is a failing subtest.
 """
 import gzip
 import os
 import re
 import subprocess
 import sys
+import unittest
 
-from harness import images
+from harness import images, statuses
 from harness.man import rendered, section
 from harness import table as cases
 from harness.ways import run_on_terminal
@@ -96,7 +107,7 @@ def check_escapes(page, tools, work):
         f.write(images.dos_header(0x40) + images.pe_headers(len(headers), 0, b"".join(headers)))
     for tool in tools:
         status, lines = terminal_run(tool, ["names.exe"], work)
-        if status != 0:
+        if status != statuses.SUCCESS:
             problems.append("%s names.exe ended with %d" % (os.path.basename(tool), status))
         for i, (data, want) in enumerate(tried):
             line = lines[i] if i < len(lines) else b"(no line)"
@@ -110,7 +121,10 @@ def check_escapes(page, tools, work):
             name = b"a" + b"".join(data + b"a" for data, _ in chunk)
             want = b"a" + b"".join(show + b"a" for _, show in chunk)
             status, lines = terminal_run(tool, [name], work)
-            if status != 3 or lines[:1] != [b"Can't open the file " + want + b"."]:
+            cannot_open = statuses.BY_NUMBER[statuses.CANNOT_OPEN]
+            message = (cannot_open.message.encode("latin-1") + want
+                       + cannot_open.message_end.encode("latin-1"))
+            if status != statuses.CANNOT_OPEN or lines[:1] != [message]:
                 problems.append("%s: a file name of samples from %s on shows otherwise (status %d)"
                                 % (os.path.basename(tool), chunk[0][0].hex(), status))
     return problems, len(tried)
@@ -149,7 +163,7 @@ def page_statuses(page):
 
 
 def check_statuses(page, dos_programs):
-    statuses = page_statuses(page)
+    listed = page_statuses(page)
     table = cases.load()
     problems = []
     expected = {}
@@ -158,8 +172,8 @@ def check_statuses(page, dos_programs):
             status = cases.expected_status(case, cases.way_of(label))
             lines = cases.expected_lines(case) if status == case["status"] else None
             expected.setdefault(status, []).append(lines[-1].decode("latin-1") if lines else None)
-    for status, message in sorted(statuses.items()):
-        if status == 255:
+    for status, message in sorted(listed.items()):
+        if statuses.BY_NUMBER.get(status) and statuses.BY_NUMBER[status].kind == "start":
             for program in dos_programs:
                 with open(program, "rb") as f:
                     text = f.read().decode("latin-1")
@@ -171,9 +185,120 @@ def check_statuses(page, dos_programs):
         elif message and not any(last and re.match(message, last) for last in expected[status]):
             problems.append("no case with status %d prints %s" % (status, message))
     for status in sorted(expected):
-        if status not in statuses:
+        if status not in listed:
             problems.append("the page says nothing of status %d, which the table expects" % status)
-    return problems, len(statuses)
+    return problems, len(listed)
+
+
+# ------------------------------------------------------------ status table
+
+# The run's own part of a message, as the status table below writes it.
+FILLED_IN = "<...>"
+
+
+def roff_text(line):
+    """A line of roff source as it reads, for the few escapes a message may
+    hold."""
+    return line.replace("\\-", "-").replace("\\(aq", "'").replace("\\e", "\\")
+
+
+def page_status_table(page):
+    """{status: message or None} of the page's EXIT STATUS section, as the
+    source gives each: the lines after .br joined by blanks, an italic word
+    (".I address", ".IR name .") as FILLED_IN."""
+    with open(page, encoding="utf-8") as f:
+        source = f.read()
+    start = source.index(".SH EXIT STATUS")
+    end = source.index(".SH", start + 1)
+    found = {}
+    for entry in re.split(r"^\.TP\n", source[start:end], flags=re.M)[1:]:
+        number = re.match(r"\.B (\d+)\n", entry)
+        if not number:
+            continue
+        message = None
+        if ".br\n" in entry:
+            message = ""
+            for line in entry.split(".br\n", 1)[1].split(".PP")[0].strip().split("\n"):
+                if line.startswith(".I "):
+                    message += " " + FILLED_IN
+                elif line.startswith(".IR "):
+                    message += " " + FILLED_IN + "".join(line.split(" ")[2:])
+                else:
+                    message += " " + roff_text(line)
+            message = message.strip()
+        found.setdefault(int(number.group(1)), []).append(message)
+    return found
+
+
+def readme_status_rows(readme):
+    """[(first, last, the row's text)] of the README's exit-status table: a
+    row's first cell is a status or a range ("2 to 10")."""
+    with open(readme, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    start = next((i for i, line in enumerate(lines) if re.match(r"\| *Exit status *\|", line)),
+                 None)
+    if start is None:
+        return []
+    rows = []
+    for line in lines[start + 2:]:
+        if not line.startswith("|"):
+            break
+        cell = line.split("|")[1].strip()
+        span = re.fullmatch(r"(\d+)(?: to (\d+))?", cell)
+        if not span:
+            rows.append((None, None, line))
+        else:
+            rows.append((int(span.group(1)), int(span.group(2) or span.group(1)), line))
+    return rows
+
+
+def table_message(status):
+    """The message the page must give for status, or None."""
+    if status.kind == "filled":
+        return status.message + FILLED_IN + status.message_end
+    return status.message
+
+
+def check_status_table(page, readme):
+    problems = []
+    table = {s.number: s for s in statuses.ALL}
+    on_page = page_status_table(page)
+    for number, status in sorted(table.items()):
+        if number not in on_page:
+            problems.append("the man page says nothing of status %d (%s)" % (number, status.name))
+            continue
+        if len(on_page[number]) > 1:
+            problems.append("the man page names status %d %d times" % (number, len(on_page[number])))
+        want, given = table_message(status), on_page[number][0]
+        if given != want:
+            problems.append("the man page gives status %d (%s) the message %r, the table %r"
+                            % (number, status.name, given, want))
+    for number in sorted(set(on_page) - set(table)):
+        problems.append("the man page names status %d, which the table lacks" % number)
+
+    rows = readme_status_rows(readme)
+    if not rows:
+        problems.append("the README has no exit-status table")
+    covered = {}
+    for first, last, line in rows:
+        if first is None or last < first:
+            problems.append("the README's row %r names no status or range" % line)
+            continue
+        for number in range(first, last + 1):
+            if number in covered:
+                problems.append("the README names status %d twice" % number)
+            covered[number] = line
+            if number not in table:
+                problems.append("the README names status %d, which the table lacks" % number)
+    for status in statuses.LOGIC:
+        if status.number not in covered:
+            problems.append("the README's exit-status table says nothing of status %d (%s)"
+                            % (status.number, status.name))
+    for status in statuses.ALL:
+        if status.kind == "start" and status.number in covered:
+            problems.append("the README names status %d, which only the DOS start-up gives"
+                            % status.number)
+    return problems, len(table)
 
 
 # ----------------------------------------------------------------- examples
@@ -319,24 +444,37 @@ def check_readme(readme, version, dist):
     return problems, len(named) + len(stated)
 
 
+CHECKS = {"escapes": (check_escapes, lambda argv: (argv[1], argv[2:-1], argv[-1])),
+          "statuses": (check_statuses, lambda argv: (argv[1], argv[2:])),
+          "status-table": (check_status_table, lambda argv: argv[1:3]),
+          "examples": (check_examples, lambda argv: argv[1:4]),
+          "readme": (check_readme, lambda argv: argv[1:4])}
+SHOWN = 50  # problems reported one by one; the rest are counted
+
+
+class DocumentCheck(unittest.TestCase):
+    """The check main was asked for: each problem a failing subtest."""
+    argv = None
+
+    def test_document(self):
+        check, arguments = CHECKS[self.argv[0]]
+        problems, count = check(*arguments(self.argv))
+        print("%s: %d checked" % (self.argv[0], count), file=sys.stderr)
+        for problem in problems[:SHOWN]:
+            with self.subTest(problem[:120]):
+                self.fail(problem)
+        if len(problems) > SHOWN:
+            with self.subTest("the rest"):
+                self.fail("... and %d more" % (len(problems) - SHOWN))
+
+
 def main(argv):
-    what = argv[0]
-    if what == "escapes":
-        problems, count = check_escapes(argv[1], argv[2:-1], argv[-1])
-    elif what == "statuses":
-        problems, count = check_statuses(argv[1], argv[2:])
-    elif what == "examples":
-        problems, count = check_examples(*argv[1:4])
-    elif what == "readme":
-        problems, count = check_readme(*argv[1:4])
-    else:
-        raise SystemExit("check_docs.py escapes|statuses|examples|readme ...")
-    for problem in problems[:50]:
-        print("FAIL:", problem)
-    if len(problems) > 50:
-        print("... and %d more" % (len(problems) - 50))
-    print("%s: %d checked, %d wrong" % (what, count, len(problems)))
-    return 1 if problems else 0
+    if not argv or argv[0] not in CHECKS:
+        raise SystemExit("check_docs.py %s ..." % "|".join(CHECKS))
+    DocumentCheck.argv = argv
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(DocumentCheck)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
 
 
 if __name__ == "__main__":

@@ -4,9 +4,12 @@
 """Reads the version information and the application manifest back from the
 Windows programs with pefile, as Windows and inventory tools read them.
 
-Usage: inspect_resources.py PROGRAM...   (ostrel.exe and marrick.exe)"""
+Usage: inspect_resources.py VERSION PROGRAM...   (ostrel.exe and marrick.exe)
+
+One unittest test, each program a subtest."""
 import os
 import sys
+import unittest
 import xml.etree.ElementTree as ElementTree
 
 import pefile
@@ -87,17 +90,19 @@ def fixed_version(version):
     return (parts[0] << 16 | parts[1], parts[2] << 16 | parts[3])
 
 
-def main():
-    # Usage: inspect_resources.py <version of the project> <program>...
-    failed = 0
-    version = sys.argv[1]
-    for path in sys.argv[2:]:
-        problems = problems_of(path, version)
-        failed += bool(problems)
-        print("%s %s%s" % ("FAIL" if problems else "ok  ", path,
-                           ": " + "; ".join(problems) if problems else ""))
-    return 1 if failed or len(sys.argv) < 3 else 0
+class ResourcesTest(unittest.TestCase):
+    version = programs = None  # from the command line
+
+    def test_programs(self):
+        self.assertTrue(self.programs, "no program given")
+        for path in self.programs:
+            with self.subTest(path):
+                problems = problems_of(path, self.version)
+                self.assertFalse(problems, "; ".join(problems))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    ResourcesTest.version, ResourcesTest.programs = sys.argv[1], sys.argv[2:]
+    unittest.main(argv=sys.argv[:1])

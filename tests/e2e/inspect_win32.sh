@@ -40,5 +40,4 @@ for program in "$@"; do
     printf 'ok   %s: PE32 i386, Windows CUI, imports %s\n' "$program" "$(echo $dlls)"
   fi
 done
-echo "$(($# - failed)) passed, $failed failed"
 [ "$failed" = 0 ]

@@ -35,7 +35,7 @@ import subprocess
 import sys
 import threading
 
-from harness import check, images, loopback, table
+from harness import check, images, loopback, statuses, table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TAIL_LIMIT = 126  # bytes of command tail DOS hands a program, the leading blank included
@@ -43,7 +43,7 @@ SHELL_SPECIAL = '"<>|%'  # characters a batch line cannot pass through to a prog
 PROGRAMS = {"ostrel": "OSTREL.COM", "marrick": "MARRICK.COM"}
 STATUS_FILE = "STATUS.TXT"
 FLOPPY = "floppy.img"
-LAST_STATUS = 11  # the highest status a program gives
+HIGHEST_ERRORLEVEL = 255  # a DOS program's exit status is one byte
 DEVICE = "COM1"
 DEVICE_END = "--- end of run %03d ---"
 DEVICE_PADDING = "-" * 60
@@ -53,7 +53,9 @@ def dos_tail(case):
     """The command tail of a case, or (None, reason)."""
     if "tail" in case:
         tail = " " + case["tail"]
-        assert len(tail) <= TAIL_LIMIT, case["id"]
+        if len(tail) > TAIL_LIMIT:
+            raise table.TableError("the case %s: a tail of %d bytes, of which DOS takes %d"
+                                   % (case["id"], len(tail), TAIL_LIMIT))
         return tail, None
     words = []
     for index, arg in enumerate(case["args"]):
@@ -93,6 +95,27 @@ def floppy_image():
     return bytes(boot) + fat + fat + bytes(512 * (320 - 3))
 
 
+def errorlevel_tests():
+    """(condition, what it says) for each status the programs give (the
+    logic's and the start-up's, harness/statuses.py) and for each range of
+    those they never give, up to HIGHEST_ERRORLEVEL: a batch file tells
+    statuses apart only by "if errorlevel", which is true from its number up."""
+    def between(low, high):  # low to high, both included
+        if high == HIGHEST_ERRORLEVEL:
+            return "if errorlevel %d" % low
+        return "if errorlevel %d if not errorlevel %d" % (low, high + 1)
+    tests = []
+    low = 0
+    for number in sorted(statuses.BY_NUMBER):
+        if number > low:
+            tests.append((between(low, number - 1), "%d-%d" % (low, number - 1)))
+        tests.append((between(number, number), "%d" % number))
+        low = number + 1
+    if low <= HIGHEST_ERRORLEVEL:
+        tests.append((between(low, HIGHEST_ERRORLEVEL), "%d-%d" % (low, HIGHEST_ERRORLEVEL)))
+    return tests
+
+
 def batch_lines(runs):
     """The batch file: each run, where its output goes, and its status chain."""
     lines = ["@echo off"]
@@ -110,11 +133,8 @@ def batch_lines(runs):
         # Each line is true for one status alone, so it does not matter whether
         # ECHO changes the errorlevel. ">>" even on the false lines: the shell
         # opens the file before it looks at the condition.
-        for status in range(LAST_STATUS + 1):
-            lines.append("if errorlevel %d if not errorlevel %d echo %03d %d >>%s"
-                         % (status, status + 1, number, status, STATUS_FILE))
-        lines.append("if errorlevel %d echo %03d %d-255 >>%s"
-                     % (LAST_STATUS + 1, number, LAST_STATUS + 1, STATUS_FILE))
+        lines += ["%s echo %03d %s >>%s" % (condition, number, said, STATUS_FILE)
+                  for condition, said in errorlevel_tests()]
         if way == "console":
             lines += ["SCREEN.COM", "ren SCREEN.DAT S%03d.DAT" % number]
         if way == "device":
@@ -290,11 +310,9 @@ def main():
     check.check_all([(case, way, way, result(options.work, number, way, statuses, device_outputs))
                      for number, (case, way, _) in enumerate(runs, 1)], "DOS", tally)
     for name, reason in skipped:
-        print("skip %s: %s" % (name, reason))
+        tally.skip(name, reason)
     if tally.failed:
         print("DOSBox said:\n" + log.decode("latin-1", "replace")[-3000:])
-    if skipped:
-        print("%d skipped" % len(skipped))
     return tally.close()
 
 

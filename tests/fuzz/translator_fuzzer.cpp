@@ -23,14 +23,16 @@
 //
 // For every input the target checks what must hold whatever the bytes are, and
 // aborts on the first violation:
-//   - the banner comes first, and the status is 0 to 10;
+//   - the banner comes first, and the status is one of a run whose output
+//     went out whole (translator/statuses.h), success_status to section_cut_status;
 //   - a fault prints exactly one message, after any listing lines, and nothing
 //     follows it; every listing and result line has its shape;
 //   - no read reaches past the last section header that the run needed, as
 //     worked out here from the input bytes alone;
 //   - the run ends (libFuzzer reports a run that does not as a timeout).
 // The expected output itself is built here independently of the translator,
-// from the same bytes, and must match exactly.
+// from the same bytes, and must match exactly; only the statuses and their
+// messages are the logic's own (translator/statuses.h), named once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -246,25 +248,29 @@ Expected expect(const FuzzFile& f, bool marrick, int arguments, bool opens, Term
         if (at < f.length && stop > e.read_bound) e.read_bound = stop;
         return at + size <= f.length;
     };
-    if (arguments == 0) return end(2, "No filename specified.");
-    if (!opens) return end(3, std::string("Can't open the file ") + file_name + ".");
-    if (!read(0, 64)) return end(4, "The file is too small.");
+    if (arguments == 0) return end(no_file_name_status, no_file_name_message);
+    if (!opens)
+        return end(cannot_open_status,
+                   std::string(cannot_open_message) + file_name + cannot_open_message_end);
+    if (!read(0, 64)) return end(too_small_status, too_small_message);
     if (f.at(0) != 'M' || f.at(1) != 'Z')
-        return end(5, "No MZ header found, this is not a executable.");
+        return end(no_mz_header_status, no_mz_header_message);
     uint64_t pe = f.u32(60);
-    if (pe > 0x7FFFFFFF) return end(6, "Error during seek to PE header.");
-    if (!read(pe, 24)) return end(7, "The file is cutoff before the first part of the PE header.");
+    if (pe > 0x7FFFFFFF) return end(pe_seek_failed_status, pe_seek_failed_message);
+    if (!read(pe, 24)) return end(pe_header_cut_status, pe_header_cut_message);
     if (f.at(pe) != 'P' || f.at(pe + 1) != 'E' || f.at(pe + 2) != 0 || f.at(pe + 3) != 0)
-        return end(8, "No PE header found, this is not a PE executable.");
+        return end(no_pe_header_status, no_pe_header_message);
     uint32_t count = f.u16(pe + 6);
     uint64_t table = pe + 24 + f.u16(pe + 20);
-    if (table > 0x7FFFFFFF) return end(9, "Error during seek to section table.");
+    if (table > 0x7FFFFFFF) return end(section_seek_failed_status, section_seek_failed_message);
 
     bool lookup = arguments >= 2;
     uint32_t address = lookup ? expected_address(address_text) : 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t h = table + 40 * uint64_t{i};
-        if (!read(h, 40)) return end(10, "The file is cutoff in section " + std::to_string(i) + ".");
+        if (!read(h, 40))
+            return end(section_cut_status,
+                       section_cut_message + std::to_string(i) + section_cut_message_end);
         uint32_t virtual_size = f.u32(h + 8), virtual_address = f.u32(h + 12);
         uint32_t raw_size = f.u32(h + 16), raw_pointer = f.u32(h + 20);
         auto name = [&] {
@@ -291,11 +297,12 @@ Expected expect(const FuzzFile& f, bool marrick, int arguments, bool opens, Term
         uint64_t base = marrick ? virtual_address : raw_pointer;
         // A range that runs past 0xFFFFFFFF never holds anything.
         if (start + length <= 0xFFFFFFFFu && address >= start && address < start + length)
-            return end(0, hex(static_cast<uint32_t>((address - start + base) & 0xFFFFFFFFu)) +
-                              " in " + name());
+            return end(success_status,
+                       hex(static_cast<uint32_t>((address - start + base) & 0xFFFFFFFFu)) +
+                           " in " + name());
     }
-    if (lookup) return end(1, "Specified fileaddress " + hex(address) + " not found in section table.");
-    e.status = 0;
+    if (lookup) return end(not_found_status, not_found_message + hex(address) + not_found_message_end);
+    e.status = success_status;
     return e;
 }
 
@@ -330,24 +337,27 @@ bool has_suffix(Text s, Text suffix) {
 
 // The one message a fault ends with.
 bool is_message(int status, Text line) {
-    static const char* const fixed[] = {
-        nullptr, nullptr, "No filename specified.", nullptr, "The file is too small.",
-        "No MZ header found, this is not a executable.", "Error during seek to PE header.",
-        "The file is cutoff before the first part of the PE header.",
-        "No PE header found, this is not a PE executable.", "Error during seek to section table.",
-    };
-    if (status >= 2 && status <= 9 && fixed[status] != nullptr) return line == fixed[status];
-    if (status == 3) return line == std::string("Can't open the file ") + file_name + ".";
-    if (status == 1) {
-        const Text head = "Specified fileaddress ", tail = " not found in section table.";
+    // A fault's whole message, from the table of statuses.
+#define FUZZ_NO_MESSAGE(name, number)
+#define FUZZ_MESSAGE(name, number, message) \
+    if (status == name##_status) return line == message;
+#define FUZZ_FILLED(name, number, before, after)
+    TRANSLATOR_STATUSES(FUZZ_NO_MESSAGE, FUZZ_MESSAGE, FUZZ_FILLED, FUZZ_MESSAGE)
+#undef FUZZ_NO_MESSAGE
+#undef FUZZ_MESSAGE
+#undef FUZZ_FILLED
+    // The filled-in ones, each with what the run fills in.
+    auto filled = [line](Text head, Text tail) {
         return has_prefix(line, head) && has_suffix(line, tail) &&
-               is_hex(line.substr(head.size(), line.size() - head.size() - tail.size()));
-    }
-    if (status == 10) {
-        const Text head = "The file is cutoff in section ";
-        return has_prefix(line, head) && has_suffix(line, ".") &&
-               is_decimal(line.substr(head.size(), line.size() - head.size() - 1));
-    }
+                       line.size() >= head.size() + tail.size()
+                   ? line.substr(head.size(), line.size() - head.size() - tail.size())
+                   : Text();
+    };
+    if (status == cannot_open_status)
+        return filled(cannot_open_message, cannot_open_message_end) == file_name;
+    if (status == not_found_status) return is_hex(filled(not_found_message, not_found_message_end));
+    if (status == section_cut_status)
+        return is_decimal(filled(section_cut_message, section_cut_message_end));
     return false;
 }
 
@@ -398,12 +408,15 @@ void check_shape(const FuzzPlatform& p, int status, bool lookup, bool terminal,
         }
         ++count;
     }
-    if (status == 0 && lookup && !is_result_line(last, terminal)) fail("bad result line", p, expected);
-    if (status == 0 && !lookup && !is_listing_line(last, terminal)) fail("bad listing line", p, expected);
-    if (status != 0 && !is_message(status, last)) fail("the last line is not the fault's message", p, expected);
-    if (status >= 2 && status <= 9 && count != 1) fail("an early fault printed more than its message", p, expected);
-    if (status == 10 && !lookup &&
-        last != "The file is cutoff in section " + std::to_string(listing) + ".")
+    const bool success = status == success_status;
+    if (success && lookup && !is_result_line(last, terminal)) fail("bad result line", p, expected);
+    if (success && !lookup && !is_listing_line(last, terminal)) fail("bad listing line", p, expected);
+    if (!success && !is_message(status, last)) fail("the last line is not the fault's message", p, expected);
+    // The faults found before the section table: their message is all.
+    if (status >= no_file_name_status && status <= section_seek_failed_status && count != 1)
+        fail("an early fault printed more than its message", p, expected);
+    if (status == section_cut_status && !lookup &&
+        last != section_cut_message + std::to_string(listing) + section_cut_message_end)
         fail("the cut-off index is not the number of listed sections", p, expected);
 }
 
@@ -463,7 +476,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                "By Pellam." + eol + "Fuzz Build Date:Nov  7 2026 16:30:02 GMT+01:00" +
                                eol + eol;
 
-    if (status < 0 || status > 10) fail("status outside 0..10", p, e.lines);
+    if (status < success_status || status > section_cut_status)
+        fail("a status no run whose output went out can end with", p, e.lines);
     if (!has_prefix(p.output, banner)) fail("the banner does not come first", p, e.lines);
     if (p.furthest_read > e.read_bound) fail("a read reached past the headers the run needed", p, e.lines);
     if (p.reads > e.read_calls) fail("more reads than the run needed", p, e.lines);

@@ -12,6 +12,9 @@ reading of those bytes. Nothing may go to the standard error.
 import os
 import re
 import signal
+import sys
+import time
+import unittest
 
 from harness import table as cases
 
@@ -184,23 +187,90 @@ def run_name(case, how):
     return case["id"] if how == "plain" else "%s [%s]" % (case["id"], how)
 
 
+class RunCase(unittest.TestCase):
+    """One run (or one check) of a runner, as unittest reports a test: by
+    its name."""
+
+    def __init__(self, name):
+        super().__init__()
+        self.name = name
+
+    def runTest(self):  # the run is checked before it is reported
+        pass
+
+    def id(self):
+        return self.name
+
+    def __str__(self):
+        return self.name
+
+    def shortDescription(self):
+        return None
+
+
+class Lines:
+    """A stream as unittest's report writes to it: with writeln."""
+
+    def __init__(self, stream):
+        self.write, self.flush = stream.write, stream.flush
+
+    def writeln(self, text=""):
+        self.write(text + "\n")
+
+
 class Tally:
-    """Prints a line for each run and, at the end, the closing count."""
+    """Reports each run as it is checked, in unittest's own form ("name ...
+    ok", "name ... FAIL"), and at the end unittest's summary: each failure
+    with its problems, then "Ran N tests" and OK or FAILED. The runs
+    themselves happen before (DOSBox runs them all at once); only the
+    report is unittest's."""
 
     def __init__(self):
-        self.passed = self.failed = 0
+        self.result = unittest.TextTestResult(Lines(sys.stdout), descriptions=False,
+                                              verbosity=2)
+        self.started = time.perf_counter()
+
+    @property
+    def failed(self):
+        return len(self.result.failures)
+
+    @property
+    def passed(self):
+        return self.result.testsRun - self.failed - len(self.result.skipped)
 
     def report(self, name, problems):
+        test = RunCase(name)
+        self.result.startTest(test)
         if problems:
-            self.failed += 1
-            print("FAIL %s: %s" % (name, "; ".join(p[:2000] for p in problems)), flush=True)
+            failure = AssertionError("; ".join(p[:2000] for p in problems))
+            self.result.addFailure(test, (AssertionError, failure, None))
         else:
-            self.passed += 1
-            print("ok   %s" % name, flush=True)
+            self.result.addSuccess(test)
+        self.result.stopTest(test)
+        sys.stdout.flush()
+
+    def skip(self, name, reason):
+        test = RunCase(name)
+        self.result.startTest(test)
+        self.result.addSkip(test, reason)
+        self.result.stopTest(test)
 
     def close(self):
-        """Prints the closing count; returns the exit status of the runner."""
-        print("%d passed, %d failed" % (self.passed, self.failed))
+        """Prints the summary as unittest's runner does; returns the exit
+        status of the runner."""
+        result = self.result
+        result.printErrors()
+        taken = time.perf_counter() - self.started
+        result.stream.writeln(result.separator2)
+        result.stream.writeln("Ran %d test%s in %.3fs" % (
+            result.testsRun, "" if result.testsRun == 1 else "s", taken))
+        result.stream.writeln()
+        counts = ["failures=%d" % self.failed] if self.failed else []
+        if result.skipped:
+            counts.append("skipped=%d" % len(result.skipped))
+        result.stream.write("FAILED" if self.failed else "OK")
+        result.stream.writeln(" (%s)" % ", ".join(counts) if counts else "")
+        result.stream.flush()
         return 1 if self.failed else 0
 
 

@@ -73,7 +73,8 @@ def section_bytes(name, virtual_size, virtual_address, raw_size, raw_pointer):
 def section_header(name, virtual_size, virtual_address, raw_size, raw_pointer):
     """A section header from the table's form: a text name and hexadecimal fields."""
     name = cases.text_bytes(name)
-    assert len(name) <= 8
+    if len(name) > 8:
+        raise cases.TableError("the section name %r is longer than 8 bytes" % name)
     fields = [int(v, 16) for v in (virtual_size, virtual_address, raw_size, raw_pointer)]
     return section_bytes(name, *fields)
 

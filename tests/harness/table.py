@@ -11,7 +11,8 @@ A case runs one tool with some arguments and says what comes back:
   tool      "ostrel" or "marrick"
   args      the arguments; the first names the image
   tail      DOS only, instead of args: the command tail as typed
-  status    the exit status
+  status    the exit status: one a run of the logic ends with, by its number
+            (translator/statuses.h names each; harness/statuses.py reads it)
   stdout    the lines after the banner, each ending with the platform's line
             end (LF; CR LF on Windows and DOS); or {"generated": name}. On a
             DOS or Windows console: the rows the screen shows, each without
@@ -32,8 +33,7 @@ win32 and browser, unless it says otherwise with one of
   only      a list of labels: there and nowhere else
   except    platforms taken out of every build (["dos"]: native and win32)
   also      labels added to every build (or to what except leaves)
-A case never restates every build (load() rejects one that does, and the
-old "on"). A label is a platform alone (run plainly) or a platform and a way:
+A case never restates every build (load() rejects one that does). A label is a platform alone (run plainly) or a platform and a way:
   native-terminal, win32-console, dos-console  on a terminal or console
   native-stream, win32-stream  the image through a pipe and a FIFO (and a
      process substitution natively, a named pipe on Windows)
@@ -43,7 +43,8 @@ old "on"). A label is a platform alone (run plainly) or a platform and a way:
   native-closed-pipe, win32-closed-pipe  output into a closed pipe (SIGPIPE
      ignored), native-closed-pipe-sigpipe (SIGPIPE as it comes: the
      run ends by that signal); where the output fails, the output is not
-     checked, and a status 0 becomes 11 (expected_status)
+     checked, and a status SUCCESS becomes OUTPUT_FAILED (expected_status;
+     the statuses are the logic's own, harness/statuses.py)
   native-nonblocking-pipe, win32-nonblocking-pipe  a non-blocking pipe of
      one page (on Windows PIPE_NOWAIT, and left full for a second)
   native-pinned  the build with a pinned date
@@ -75,11 +76,21 @@ import json
 import os
 import re
 
+from harness import statuses
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PLATFORMS = ("native", "dos", "win32", "browser")  # every build: where a case runs by default
-# Output that cannot be written whole ends a run that would end with 0 with
-# this status; a fault's status stays.
-OUTPUT_FAILED = 11
+
+
+class TableError(ValueError):
+    """The table breaks one of its rules; the message says which."""
+
+
+def require(condition, message):
+    """Raises TableError with message unless condition holds (a check that
+    holds however Python runs, -O included)."""
+    if not condition:
+        raise TableError(message)
 
 
 # %KEY% in the table's strings: a value, or one of those put in at run time.
@@ -103,58 +114,59 @@ def put_in_values(item, values):
         key = match.group(1)
         if key in RUN_TIME:
             return match.group(0)
-        assert isinstance(values.get(key), str), "%%%s%% in %r names no text in the values" % (
-            key, item)
+        require(isinstance(values.get(key), str), "%%%s%% in %r names no text in the values" % (
+            key, item))
         return values[key]
     return PLACEHOLDER.sub(value, item)
 
 
 def check_where(what, where):
-    """Asserts that where (a case, or an image) says where it runs as above,
-    without restating every build."""
-    assert "on" not in where, ("%s says \"on\": it runs on every build (%s) unless it says "
-                               "only, except or also" % (what, ", ".join(PLATFORMS)))
+    """Raises TableError unless where (a case, or an image) says where it
+    runs as above, without restating every build."""
     for key in ("only", "except", "also"):
         if key in where:
-            assert where[key] and isinstance(where[key], list), (
-                "%s: %s is a list of labels" % (what, key))
+            require(where[key] and isinstance(where[key], list),
+                    "%s: %s is a list of labels" % (what, key))
     named = where.get("only", []) + where.get("except", []) + where.get("also", [])
-    assert len(set(named)) == len(named), "%s names a label twice" % what
+    require(len(set(named)) == len(named), "%s names a label twice" % what)
     for label in named:
-        assert label.split("-", 1)[0] in PLATFORMS, "%s: %r names no platform" % (what, label)
+        require(label.split("-", 1)[0] in PLATFORMS, "%s: %r names no platform" % (what, label))
     if "only" in where:
-        assert "except" not in where and "also" not in where, (
-            "%s: only says where it runs, with no except or also" % what)
-        assert not set(PLATFORMS) <= set(where["only"]), (
-            "%s restates every build in only: say also, or nothing" % what)
+        require("except" not in where and "also" not in where,
+                "%s: only says where it runs, with no except or also" % what)
+        require(not set(PLATFORMS) <= set(where["only"]),
+                "%s restates every build in only: say also, or nothing" % what)
     for platform in where.get("except", []):
-        assert platform in PLATFORMS, "%s: except takes out platforms, not %r" % (what, platform)
-    assert len(where.get("except", [])) < len(PLATFORMS), (
-        "%s: except takes out every build: say only" % what)
+        require(platform in PLATFORMS, "%s: except takes out platforms, not %r" % (what, platform))
+    require(len(where.get("except", [])) < len(PLATFORMS),
+            "%s: except takes out every build: say only" % what)
     for label in where.get("also", []):
-        assert label not in PLATFORMS, "%s restates %s in also" % (what, label)
+        require(label not in PLATFORMS, "%s restates %s in also" % (what, label))
 
 
 def load(path=os.path.join(HERE, "cases.json")):
-    """The table, its values put in and each case's and image's place
-    checked."""
+    """The table, its values put in and each case's and image's place and
+    each case's status checked; TableError where it breaks a rule."""
     with open(path, encoding="utf-8") as f:
         table = json.load(f)
     values = table.get("values", {})
     for key in values:
-        assert PLACEHOLDER.fullmatch("%" + key + "%") and key not in RUN_TIME, (
-            "no value can be called %s" % key)
+        require(PLACEHOLDER.fullmatch("%" + key + "%") and key not in RUN_TIME,
+                "no value can be called %s" % key)
     table = put_in_values(table, values)
     table["images"] = {name.replace("\\", "/"): image for name, image in table["images"].items()}
     for name, image in table["images"].items():
         check_where("the image %s" % name, image)
-        assert "except" not in image and "also" not in image, (
-            "the image %s: an image is written for every platform, or says only" % name)
+        require("except" not in image and "also" not in image,
+                "the image %s: an image is written for every platform, or says only" % name)
     seen = set()
     for case in table["cases"]:
-        assert case["id"] not in seen, "two cases are called %s" % case["id"]
+        require(case["id"] not in seen, "two cases are called %s" % case["id"])
         seen.add(case["id"])
         check_where("the case %s" % case["id"], case)
+        require(case["status"] in ENDS,
+                "the case %s ends with status %r, which no run of the logic gives (%s)"
+                % (case["id"], case["status"], ", ".join(str(n) for n in sorted(ENDS))))
     return table
 
 
@@ -216,10 +228,15 @@ def arguments(case, folder_name=""):
     return [case_bytes(case, substitute(case, arg, folder_name)) for arg in case["args"]]
 
 
+# The statuses a case may expect: those a run of the logic ends with.
+ENDS = {s.number for s in statuses.LOGIC}
+
+
 def expected_status(case, way):
-    """A run whose output fails ends with 11 where it would end with 0."""
-    if way in ("full-disk", "closed-pipe") and case["status"] == 0:
-        return OUTPUT_FAILED
+    """A run whose output fails ends with OUTPUT_FAILED where it would end
+    with SUCCESS; a fault's status stays."""
+    if way in ("full-disk", "closed-pipe") and case["status"] == statuses.SUCCESS:
+        return statuses.OUTPUT_FAILED
     return case["status"]
 
 

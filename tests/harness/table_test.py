@@ -3,14 +3,15 @@
 # SPDX-FileCopyrightText: 2026 Pellam
 """The case table's reader (harness/table.py) on the table itself and on small
 tables that show each rule: where a case runs (every build unless it says
-only, except or also, and never restating every build) and the named values.
+only, except or also, and never restating every build), the statuses a case
+may end with, and the named values.
 
-    table_test.py
+    table_test.py [unittest options]
 """
 import json
 import os
-import sys
 import tempfile
+import unittest
 
 from harness import table
 
@@ -39,9 +40,8 @@ def runs(loaded):
             for c, way in table.select(loaded, "e2e", platform)]
 
 
-# name: (table, the words of the assertion that rejects it)
+# name: (table, the words of the error that rejects it)
 REJECTED = {
-    "the old on": (small_table([case(on=["native", "dos", "win32", "browser"])]), 'says "on"'),
     "every build in only": (small_table([case(only=["win32", "browser", "native", "dos"])]),
                             "restates every build"),
     "every build and more in only": (
@@ -58,8 +58,6 @@ REJECTED = {
     "a label twice": (small_table([case(also=["native-stream", "native-stream"])]),
                       "names a label twice"),
     "no platform": (small_table([case(only=["linux-stream"])]), "names no platform"),
-    "an image on": (small_table([case()], {"basic.exe": {"sections": [], "on": ["win32"]}}),
-                    'says "on"'),
     "an image on every build": (
         small_table([case()], {"basic.exe": {"sections": [],
                                              "only": ["native", "dos", "win32", "browser"]}}),
@@ -71,37 +69,31 @@ REJECTED = {
     "a list inside text": (small_table([case(stdout=["a %LINES%"])], values={"LINES": ["x"]}),
                            "%LINES%"),
     "two cases of one name": (small_table([case(), case()]), "two cases are called c"),
+    "a status no run gives": (small_table([case(status=12)]), "ends with status 12"),
+    "the start-up's status": (small_table([case(status=255)]), "ends with status 255"),
 }
 
 
-def main():
-    if len(sys.argv) != 1:
-        sys.exit(__doc__)
-    failed = 0
+class TableTest(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.folder = folder.name
 
-    def report(name, problem):
-        nonlocal failed
-        if problem:
-            failed += 1
-            print("FAIL %s: %s" % (name, problem))
-        else:
-            print("ok   %s" % name)
-
-    with tempfile.TemporaryDirectory() as folder:
+    def test_rejected(self):
         for name, (data, words) in REJECTED.items():
-            try:
-                load(data, folder)
-                report(name, "accepted")
-            except AssertionError as rejected:
-                report(name, None if words in str(rejected) else "rejected with %r" % str(rejected))
+            with self.subTest(name):
+                with self.assertRaises(table.TableError) as rejected:
+                    load(data, self.folder)
+                self.assertIn(words, str(rejected.exception))
 
+    def test_where_the_cases_run(self):
         where = small_table([
             case(id="every"),
             case(id="except", **{"except": ["dos"], "also": ["win32-stream", "dos-full-disk"]}),
             case(id="also", also=["native-terminal"]),
             case(id="only", only=["dos-console", "native"]),
             case(id="browser", only=["native-terminal", "browser"])])
-        got = runs(load(where, folder))
         want = [("native", "every", "plain"), ("native", "except", "plain"),
                 ("native", "also", "plain"), ("native", "also", "terminal"),
                 ("native", "only", "plain"), ("native", "browser", "terminal"),
@@ -111,29 +103,41 @@ def main():
                 ("win32", "except", "stream"), ("win32", "also", "plain"),
                 ("browser", "every", "plain"), ("browser", "except", "plain"),
                 ("browser", "also", "plain"), ("browser", "browser", "plain")]
-        report("where the cases run", None if got == want else "runs %r, expected %r" % (got, want))
+        self.assertEqual(runs(load(where, self.folder)), want)
 
+    def test_named_values(self):
         values = {"DIR": "a\\b", "MESSAGE": "Done.", "LINES": ["one", "two"],
                   "SECTION": [".text", "200", "1000", "200", "400"]}
         named = small_table([case(args=["%FOLDER%\\%DIR%\\x.exe", "%NAME%"],
                                   stdout="%LINES%", absent="%MESSAGE% %VERSION%")],
                             {"%DIR%\\x.exe": {"sections": ["%SECTION%"]}}, values)
-        loaded = load(named, folder)
+        loaded = load(named, self.folder)
         got = (loaded["cases"][0]["args"], loaded["cases"][0]["stdout"],
                loaded["cases"][0]["absent"], loaded["images"])
         want = (["%FOLDER%\\a\\b\\x.exe", "%NAME%"], ["one", "two"], "Done. %VERSION%",
                 {"a/b/x.exe": {"sections": [[".text", "200", "1000", "200", "400"]]}})
-        report("named values", None if got == want else "%r, expected %r" % (got, want))
+        self.assertEqual(got, want)
 
-        try:
-            loaded = table.load()
-            problem = None if all(table.labels(c) for c in loaded["cases"]) else "a case runs nowhere"
-        except AssertionError as rejected:
-            problem = "the table is rejected: %s" % rejected
-        report("the table", problem)
-    print("%d passed, %d failed" % (len(REJECTED) + 3 - failed, failed))
-    return 1 if failed else 0
+    def test_the_table(self):
+        loaded = table.load()
+        for c in loaded["cases"]:
+            with self.subTest(c["id"]):
+                self.assertTrue(table.labels(c), "the case runs nowhere")
+
+    def test_the_table_under_optimization(self):
+        """The rules hold under python3 -O, which drops assert statements."""
+        with open(os.path.join(self.folder, "cases.json"), "w", encoding="utf-8") as f:
+            json.dump(small_table([case(), case()]), f)
+        import subprocess
+        import sys
+        done = subprocess.run(
+            [sys.executable, "-O", "-c", "import sys; from harness import table; "
+             "table.load(sys.argv[1])", os.path.join(self.folder, "cases.json")],
+            cwd=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+            capture_output=True, text=True)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("two cases are called c", done.stderr)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    unittest.main()

@@ -58,4 +58,3 @@ case "$(status)" in
   "" | *" not-installed") ;;
   *) fail "package status '$(status)' after removing" ;;
 esac
-echo "1 passed, 0 failed"

@@ -43,4 +43,3 @@ for header in platform/probe.h translator/probe.h; do
   done
 done
 [ "$failed" = 0 ] || exit 1
-echo "1 passed, 0 failed"

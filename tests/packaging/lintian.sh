@@ -51,4 +51,3 @@ for i in "${!debs[@]}"; do
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/lintian/overrides/ostrel-marrick |
     grep -q '^# .*linked statically on purpose' || fail "the override gives no reason"
 done
-echo "1 passed, 0 failed"

@@ -15,4 +15,3 @@ for tool in ostrel marrick; do
   fi
 done
 [ "$failed" = 0 ] || exit 1
-echo "1 passed, 0 failed"

@@ -12,11 +12,14 @@ and time.
     readme_examples.py README.md TOOLS-FOLDER IMAGE-FOLDER
     readme_examples.py --renew README.md TOOLS-FOLDER IMAGE-FOLDER
         writes what the tools print into README.md after each banner
+
+The check is one unittest test, each example a subtest.
 """
 import os
 import re
 import subprocess
 import sys
+import unittest
 
 TOOLS = ("ostrel", "marrick")
 # The banner; its third line's date and time are the build's.
@@ -54,49 +57,72 @@ def is_banner(lines):
         re.fullmatch(pattern, line) for pattern, line in zip(BANNER, lines))
 
 
-def main(argv):
-    renew = argv[:1] == ["--renew"]
-    readme, tools, images = argv[1:] if renew else argv
+RENEW = ("After a change of the programs, renew the examples with\n"
+         "  python3 tests/packaging/readme_examples.py --renew README.md build/targets build/win32")
+
+
+def run_example(tools, images, tool, args, expected):
+    """(the lines the tool printed, whether they match expected)."""
+    run = subprocess.run([os.path.join(os.path.abspath(tools), tool)] + args, cwd=images,
+                         stdout=subprocess.PIPE, check=False)
+    text = run.stdout.decode("utf-8")
+    whole = text.endswith("\n")  # the last line ends too
+    printed = text.split("\n")[:-1] if whole else text.split("\n")
+    skip = banner_length(expected)
+    head_ok = (whole and is_banner(printed) and
+               (skip == 1 or (is_banner(expected) and expected[:2] == printed[:2])))
+    return printed, head_ok and expected[skip:] == printed[len(BANNER):]
+
+
+def has_image(images, args):
+    return bool(args) and os.path.isfile(os.path.join(images, args[0]))
+
+
+def read_examples(readme):
     with open(readme, encoding="utf-8") as f:
         lines = f.read().split("\n")
-    found = examples(lines)
+    return lines, examples(lines)
+
+
+class ReadmeExamples(unittest.TestCase):
+    paths = None  # README.md, the tools' folder, the image's folder
+
+    def test_examples(self):
+        readme, tools, images = self.paths
+        _, found = read_examples(readme)
+        self.assertTrue(found, "README shows no example")
+        for index, tool, args, expected in found:
+            with self.subTest("README line %d, $ %s %s" % (index + 1, tool, " ".join(args))):
+                self.assertTrue(has_image(images, args),
+                                "no image %s in %s" % (" ".join(args[:1]), images))
+                printed, good = run_example(tools, images, tool, args, expected)
+                self.assertTrue(good, "README shows\n%s\nbut the tool printed\n%s\n%s" % (
+                    "\n".join("  " + line for line in expected),
+                    "\n".join("  " + line for line in printed), RENEW))
+
+
+def renew(readme, tools, images):
+    lines, found = read_examples(readme)
     if not found:
-        raise SystemExit("FAIL: README shows no example")
-    failed = 0
+        raise SystemExit("README shows no example")
     # From the last example back, so that renewing keeps the indices valid.
     for index, tool, args, expected in reversed(found):
-        if not args or not os.path.isfile(os.path.join(images, args[0])):
-            raise SystemExit("FAIL: README line %d: no image %s in %s"
+        if not has_image(images, args):
+            raise SystemExit("README line %d: no image %s in %s"
                              % (index + 1, " ".join(args[:1]), images))
-        run = subprocess.run([os.path.join(os.path.abspath(tools), tool)] + args, cwd=images,
-                             stdout=subprocess.PIPE, check=False)
-        text = run.stdout.decode("utf-8")
-        whole = text.endswith("\n")  # the last line ends too
-        printed = text.split("\n")[:-1] if whole else text.split("\n")
-        skip = banner_length(expected)
-        head_ok = (whole and is_banner(printed) and
-                   (skip == 1 or (is_banner(expected) and expected[:2] == printed[:2])))
-        if renew:
-            start = index + 1 + skip
-            lines[start:start + len(expected) - skip] = printed[len(BANNER):]
-        elif not head_ok or expected[skip:] != printed[len(BANNER):]:
-            failed += 1
-            print("FAIL: README line %d, $ %s %s: README shows" % (index + 1, tool, " ".join(args)))
-            print("\n".join("  " + line for line in expected))
-            print("but the tool printed")
-            print("\n".join("  " + line for line in printed))
-    if renew:
-        with open(readme, "w", encoding="utf-8") as f:
-            f.write("\n".join(lines))
-        print("renewed %d examples in %s" % (len(found), readme))
-        return 0
-    if failed:
-        print("After a change of the programs, renew the examples with\n"
-              "  python3 tests/packaging/readme_examples.py --renew README.md "
-              "build/targets build/win32")
-    print("%d passed, %d failed" % (len(found) - failed, failed))
-    return 1 if failed else 0
+        printed, _ = run_example(tools, images, tool, args, expected)
+        start = index + 1 + banner_length(expected)
+        lines[start:start + len(expected) - banner_length(expected)] = printed[len(BANNER):]
+    with open(readme, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+    print("renewed %d examples in %s" % (len(found), readme))
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    if sys.argv[1:2] == ["--renew"] and len(sys.argv) == 5:
+        renew(*sys.argv[2:])
+    elif len(sys.argv) == 4:
+        ReadmeExamples.paths = sys.argv[1:]
+        unittest.main(argv=sys.argv[:1])
+    else:
+        sys.exit(__doc__)

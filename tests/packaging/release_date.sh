@@ -39,4 +39,3 @@ for zip in "$dist"/*.zip; do
   times="$(unzip -Z -T "$zip" | awk '/^[-d]/ {print $7}' | sort -u)"
   [ "$times" = "$zip_time" ] || fail "$(basename "$zip"): its files are dated $times"
 done
-echo "1 passed, 0 failed"

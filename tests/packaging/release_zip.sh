@@ -59,4 +59,3 @@ for word in Linux .deb .tar.gz ostrel.1 musl scripts/ dist/ cmake bench/ \
   if grep -qF -- "$word" "$readme"; then fail "README mentions $word"; fi
 done
 if grep -q '^\$ ' "$readme"; then fail "README shows a POSIX prompt"; fi
-echo "1 passed, 0 failed"

@@ -58,4 +58,3 @@ modes="$(for deb in "$dist"/*.deb; do dpkg-deb -c "$deb"; done | awk '{print $1}
          unzip -Z "$dist"/*.zip | awk '/^[-d]/ {print $1}')"
 unexpected="$(sort -u <<<"$modes" | grep -vxE 'drwxr-xr-x|-rw-r--r--|-rwxr-xr-x' || true)"
 [ -z "$unexpected" ] || fail "modes under umask 077: $unexpected"
-echo "1 passed, 0 failed"

@@ -31,6 +31,7 @@ import re
 import shlex
 import subprocess
 import sys
+import unittest
 
 import pefile
 
@@ -153,43 +154,40 @@ def check_images(paths, tools):
     return results
 
 
-def main():
+class CrossCheck(unittest.TestCase):
+    options = None  # from the command line
+
+    def test_real_images(self):
+        options = self.options
+        tools = {"ostrel": os.path.abspath(options.ostrel),
+                 "marrick": os.path.abspath(options.marrick)}
+        paths = find_images(options.build)
+        self.assertTrue(paths, "no PE files found")
+        files = sections = lookups = by_objdump = 0
+        workers = os.cpu_count() or 1
+        # Groups of images, each checked with one objdump and one shell:
+        # starting processes is most of the cost. Processes rather than
+        # threads, as starting one holds the interpreter's lock.
+        groups = [paths[i:i + GROUP] for i in range(0, len(paths), GROUP)]
+        with concurrent.futures.ProcessPoolExecutor(workers) as pool:
+            checked = pool.map(functools.partial(check_images, tools=tools), groups)
+            for path, (count, done, objdump, problems) in zip(
+                    paths, (result for group in checked for result in group)):
+                with self.subTest(path):
+                    self.assertFalse(problems, "\n".join(problems[:10]))
+                if not problems:
+                    files += 1
+                    sections += count
+                    lookups += done
+                    by_objdump += objdump
+        print("cross-checked %d files (%d also with objdump), %d sections, %d lookups"
+              % (files, by_objdump, sections, lookups), file=sys.stderr)
+
+
+if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--ostrel", required=True)
     parser.add_argument("--marrick", required=True)
     parser.add_argument("--build", help="the build folder, searched for the project's programs")
-    options = parser.parse_args()
-    tools = {"ostrel": os.path.abspath(options.ostrel),
-             "marrick": os.path.abspath(options.marrick)}
-
-    paths = find_images(options.build)
-    files = sections = lookups = by_objdump = failed = 0
-    workers = os.cpu_count() or 1
-    # Groups of images, each checked with one objdump and one shell: starting
-    # processes is most of the cost. Processes rather than threads, as starting
-    # one holds the interpreter's lock.
-    groups = [paths[i:i + GROUP] for i in range(0, len(paths), GROUP)]
-    with concurrent.futures.ProcessPoolExecutor(workers) as pool:
-        checked = pool.map(functools.partial(check_images, tools=tools), groups)
-        for path, (count, done, objdump, problems) in zip(
-                paths, (result for group in checked for result in group)):
-            if problems:
-                failed += 1
-                print("FAIL %s" % path)
-                for problem in problems[:10]:
-                    print("     %s" % problem)
-            else:
-                files += 1
-                sections += count
-                lookups += done
-                by_objdump += objdump
-    print("cross-checked %d files (%d also with objdump), %d sections, %d lookups; %d files failed"
-          % (files, by_objdump, sections, lookups, failed))
-    if not paths:
-        print("no PE files found")
-        return 1
-    return 1 if failed else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+    CrossCheck.options = parser.parse_args()
+    unittest.main(argv=sys.argv[:1])

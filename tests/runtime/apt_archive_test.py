@@ -6,11 +6,14 @@ of the release's suite, from one-line and deb822 sources, and a stop with a
 message, not an address of its own, where they name none.
 
     apt_archive_test.py SCRIPT
+
+One unittest test; each case a subtest.
 """
 import os
 import subprocess
 import sys
 import tempfile
+import unittest
 
 NONE = None  # the script stops: status 1, a message, nothing printed
 # (sources.list, {file in sources.list.d: text}, the archive printed)
@@ -64,26 +67,26 @@ def run(script, folder, listing, parts):
     return subprocess.run([script, "bookworm"], env=env, capture_output=True, text=True)
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    script = os.path.abspath(sys.argv[1])
-    failed = 0
-    for number, (listing, parts, archive) in enumerate(CASES):
-        with tempfile.TemporaryDirectory() as folder:
-            done = run(script, folder, listing, parts)
-        if archive is NONE:
-            good = (done.returncode == 1 and done.stdout == "" and
-                    "found no Debian archive" in done.stderr and done.stderr.count("\n") == 1)
-        else:
-            good = done.returncode == 0 and done.stdout == archive + "\n" and done.stderr == ""
-        if not good:
-            failed += 1
-            print("FAIL case %d: status %d, output %r, errors %r; expected %s"
-                  % (number, done.returncode, done.stdout, done.stderr, archive or "none"))
-    print("%d passed, %d failed" % (len(CASES) - failed, failed))
-    return 1 if failed else 0
+class AptArchiveTest(unittest.TestCase):
+    script = None  # apt_archive.sh, from the command line
+
+    def test_sources(self):
+        for number, (listing, parts, archive) in enumerate(CASES):
+            with self.subTest(case=number), tempfile.TemporaryDirectory() as folder:
+                done = run(self.script, folder, listing, parts)
+                if archive is NONE:
+                    good = (done.returncode == 1 and done.stdout == "" and
+                            "found no Debian archive" in done.stderr and
+                            done.stderr.count("\n") == 1)
+                else:
+                    good = (done.returncode == 0 and done.stdout == archive + "\n" and
+                            done.stderr == "")
+                self.assertTrue(good, "status %d, output %r, errors %r; expected %s"
+                                % (done.returncode, done.stdout, done.stderr, archive or "none"))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    AptArchiveTest.script = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unittest
 
 from harness.runtime import skip_problems
 
@@ -32,57 +33,57 @@ sys.exit(module.main())
 """
 
 
-def main():
-    if len(sys.argv) != 1:
-        sys.exit(__doc__)
-    failed = 0
-    with tempfile.TemporaryDirectory() as folder:
-        # Copies of the scripts and stand-ins that nobody can read and run.
-        os.chmod(folder, 0o755)
-        code = os.path.join(folder, "code")
-        shutil.copytree(os.path.join(TESTS, "harness"), os.path.join(code, "harness"))
-        for name in ("wine32.py", "run_win32.py"):
-            shutil.copy(os.path.join(TESTS, "win32", name), code)
-        stand_in = os.path.join(folder, "stand-in")
-        with open(stand_in, "w") as f:
-            f.write("#!/bin/sh\nexit 0\n")
-        os.chmod(stand_in, 0o755)
-        no_sudo = os.path.join(folder, "bin")  # PATH: a folder with no sudo in it
-        os.mkdir(no_sudo)
-        scratch = os.path.join(folder, "scratch")  # writable for nobody
-        os.mkdir(scratch)
-        os.chmod(scratch, 0o1777)
-        wine = os.path.join(scratch, "wine")
-        work = os.path.join(scratch, "e2e")
-        program = os.path.join(folder, "ostrel.exe")
-        runs = {
-            "win32 prepare": ["wine32", "prepare", wine, stand_in, program],
-            "win32 e2e": ["run_win32", "e2e", "--ostrel", program, "--marrick", program,
-                          "--qemu", stand_in, "--wine", wine, "--work", work],
-        }
-        prefix = []
-        if os.geteuid() == 0:
-            prefix = [shutil.which("setpriv"), "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
-                      "--clear-groups", "--"]
-        env = {"PATH": no_sudo, "PYTHONPATH": code, "RUNTIME_MISSING": str(SKIPPED),
-               "HOME": scratch}
-        for name, (module, *args) in runs.items():
-            done = subprocess.run(prefix + [sys.executable, "-c", RUN, module, stand_in] + args,
-                                  env=env, cwd=scratch, capture_output=True, text=True,
-                                  timeout=60)
-            # What it needs and why.
-            problems = skip_problems(done, SKIPPED, ("binfmt_misc", "root", "sudo"))
-            left = os.listdir(scratch)
-            if left:
-                problems.append("left behind: %s" % ", ".join(left))
-            for problem in problems:
-                print("FAIL %s: %s" % (name, problem))
-            if not problems:
-                print("ok   %s: %s" % (name, done.stdout.strip()))
-            failed += bool(problems)
-    print("%d passed, %d failed" % (len(runs) - failed, failed))
-    return 1 if failed else 0
+class WithoutRootTest(unittest.TestCase):
+    def test_runs(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # Copies of the scripts and stand-ins that nobody can read and run.
+            os.chmod(folder, 0o755)
+            code = os.path.join(folder, "code")
+            shutil.copytree(os.path.join(TESTS, "harness"), os.path.join(code, "harness"))
+            # The harness reads the logic's table of statuses, from beside
+            # the folder of the tests as in the tree.
+            os.mkdir(os.path.join(folder, "translator"))
+            shutil.copy(os.path.join(os.path.dirname(TESTS), "translator", "statuses.h"),
+                        os.path.join(folder, "translator"))
+            for name in ("wine32.py", "run_win32.py"):
+                shutil.copy(os.path.join(TESTS, "win32", name), code)
+            stand_in = os.path.join(folder, "stand-in")
+            with open(stand_in, "w") as f:
+                f.write("#!/bin/sh\nexit 0\n")
+            os.chmod(stand_in, 0o755)
+            no_sudo = os.path.join(folder, "bin")  # PATH: a folder with no sudo in it
+            os.mkdir(no_sudo)
+            scratch = os.path.join(folder, "scratch")  # writable for nobody
+            os.mkdir(scratch)
+            os.chmod(scratch, 0o1777)
+            wine = os.path.join(scratch, "wine")
+            work = os.path.join(scratch, "e2e")
+            program = os.path.join(folder, "ostrel.exe")
+            runs = {
+                "win32 prepare": ["wine32", "prepare", wine, stand_in, program],
+                "win32 e2e": ["run_win32", "e2e", "--ostrel", program, "--marrick", program,
+                              "--qemu", stand_in, "--wine", wine, "--work", work],
+            }
+            prefix = []
+            if os.geteuid() == 0:
+                prefix = [shutil.which("setpriv"), "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
+                          "--clear-groups", "--"]
+            env = {"PATH": no_sudo, "PYTHONPATH": code, "RUNTIME_MISSING": str(SKIPPED),
+                   "HOME": scratch}
+            for name, (module, *args) in runs.items():
+                done = subprocess.run(prefix + [sys.executable, "-c", RUN, module, stand_in] + args,
+                                      env=env, cwd=scratch, capture_output=True, text=True,
+                                      timeout=60)
+                # What it needs and why.
+                problems = skip_problems(done, SKIPPED, ("binfmt_misc", "root", "sudo"))
+                left = os.listdir(scratch)
+                if left:
+                    problems.append("left behind: %s" % ", ".join(left))
+                with self.subTest(name):
+                    self.assertFalse(problems, "; ".join(problems))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    if len(sys.argv) != 1:
+        sys.exit(__doc__)
+    unittest.main()

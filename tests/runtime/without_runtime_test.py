@@ -14,6 +14,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import unittest
 
 from harness.runtime import skip_problems
 
@@ -22,68 +23,65 @@ WIN32 = os.path.join(TESTS, "win32")
 SKIPPED = 77
 
 
-def main():
-    if len(sys.argv) != 1:
-        sys.exit(__doc__)
-    failed = 0
-    with tempfile.TemporaryDirectory() as folder:
-        runtime = os.path.join(folder, "runtime")
-        program = os.path.join(folder, "ostrel.exe")
-        wine = os.path.join(folder, "wine")
-        work = os.path.join(folder, "e2e")
-        qemu = os.path.join(runtime, "qemu-i386")
-        qemu_arm64 = os.path.join(runtime, "qemu-aarch64")
-        chromium = os.path.join(folder, "chromium")
-        chromedriver = os.path.join(folder, "chromedriver")
-        firefox = os.path.join(folder, "firefox-esr")
-        webkit_driver = os.path.join(folder, "WebKitWebDriver")
-        # name: (command, the words of its line: what it lacks, what to run)
-        install = os.path.join(TESTS, "runtime", "install_runtime.sh") + " " + runtime
-        runs = {
-            "win32 prepare": ([os.path.join(WIN32, "wine32.py"), "prepare", wine, qemu, program],
+class WithoutRuntimeTest(unittest.TestCase):
+    def test_runs(self):
+        with tempfile.TemporaryDirectory() as folder:
+            runtime = os.path.join(folder, "runtime")
+            program = os.path.join(folder, "ostrel.exe")
+            wine = os.path.join(folder, "wine")
+            work = os.path.join(folder, "e2e")
+            qemu = os.path.join(runtime, "qemu-i386")
+            qemu_arm64 = os.path.join(runtime, "qemu-aarch64")
+            chromium = os.path.join(folder, "chromium")
+            chromedriver = os.path.join(folder, "chromedriver")
+            firefox = os.path.join(folder, "firefox-esr")
+            webkit_driver = os.path.join(folder, "WebKitWebDriver")
+            # name: (command, the words of its line: what it lacks, what to run)
+            install = os.path.join(TESTS, "runtime", "install_runtime.sh") + " " + runtime
+            runs = {
+                "win32 prepare": ([os.path.join(WIN32, "wine32.py"), "prepare", wine, qemu, program],
+                                  (qemu, install)),
+                "win32 e2e": ([os.path.join(WIN32, "run_win32.py"), "e2e", "--ostrel", program,
+                               "--marrick", program, "--qemu", qemu, "--wine", wine, "--work", work],
                               (qemu, install)),
-            "win32 e2e": ([os.path.join(WIN32, "run_win32.py"), "e2e", "--ostrel", program,
-                           "--marrick", program, "--qemu", qemu, "--wine", wine, "--work", work],
-                          (qemu, install)),
-            "win32 check": ([os.path.join(WIN32, "wine32.py"), "check", qemu], (qemu, install)),
-            "arm64 e2e": ([os.path.join(TESTS, "e2e", "run_native.py"), "e2e",
-                           "--ostrel", os.path.join(folder, "ostrel"),
-                           "--marrick", os.path.join(folder, "marrick"),
-                           "--emulator", qemu_arm64, "--work", work],
-                          (qemu_arm64, install)),
-            "browser e2e": ([os.path.join(TESTS, "e2e", "run_browser.py"), "e2e",
-                             "--page", os.path.join(folder, "page.html"),
-                             "--man", os.path.join(folder, "ostrel.1"), "--work", work,
-                             "--chromium", chromium, "--chromedriver", chromedriver],
-                            (chromium, chromedriver, "chromium-driver")),
-            "browser e2e firefox": ([os.path.join(TESTS, "e2e", "run_browser.py"), "e2e",
-                                     "--engine", "firefox",
-                                     "--page", os.path.join(folder, "page.html"),
-                                     "--man", os.path.join(folder, "ostrel.1"), "--work", work,
-                                     "--firefox", firefox,
-                                     "--node-modules", os.path.join(folder, "node_modules")],
-                                    (firefox, "firefox-esr", "puppeteer-core")),
-            "browser e2e webkit": ([os.path.join(TESTS, "e2e", "run_browser.py"), "e2e",
-                                    "--engine", "webkit",
-                                    "--page", os.path.join(folder, "page.html"),
-                                    "--man", os.path.join(folder, "ostrel.1"), "--work", work,
-                                    "--webkit-driver", webkit_driver],
-                                   (webkit_driver, "webkit2gtk-driver")),
-        }
-        env = dict(os.environ, RUNTIME_MISSING=str(SKIPPED))
-        for name, (command, words) in runs.items():
-            done = subprocess.run([sys.executable] + command, env=env, capture_output=True,
-                                  text=True, timeout=60)
-            problems = skip_problems(done, SKIPPED, words + ("scripts/test",))
-            left = [path for path in (wine, work) if os.path.exists(path)]
-            if left:
-                problems.append("left behind: %s" % ", ".join(left))
-            for problem in problems:
-                print("FAIL %s: %s" % (name, problem))
-            failed += bool(problems)
-    print("%d passed, %d failed" % (len(runs) - failed, failed))
-    return 1 if failed else 0
+                "win32 check": ([os.path.join(WIN32, "wine32.py"), "check", qemu], (qemu, install)),
+                "arm64 e2e": ([os.path.join(TESTS, "e2e", "run_native.py"), "e2e",
+                               "--ostrel", os.path.join(folder, "ostrel"),
+                               "--marrick", os.path.join(folder, "marrick"),
+                               "--emulator", qemu_arm64, "--work", work],
+                              (qemu_arm64, install)),
+                "browser e2e": ([os.path.join(TESTS, "e2e", "run_browser.py"), "e2e",
+                                 "--page", os.path.join(folder, "page.html"),
+                                 "--man", os.path.join(folder, "ostrel.1"), "--work", work,
+                                 "--chromium", chromium, "--chromedriver", chromedriver],
+                                (chromium, chromedriver, "chromium-driver")),
+                "browser e2e firefox": ([os.path.join(TESTS, "e2e", "run_browser.py"), "e2e",
+                                         "--engine", "firefox",
+                                         "--page", os.path.join(folder, "page.html"),
+                                         "--man", os.path.join(folder, "ostrel.1"), "--work", work,
+                                         "--firefox", firefox,
+                                         "--node-modules", os.path.join(folder, "node_modules")],
+                                        (firefox, "firefox-esr", "puppeteer-core")),
+                "browser e2e webkit": ([os.path.join(TESTS, "e2e", "run_browser.py"), "e2e",
+                                        "--engine", "webkit",
+                                        "--page", os.path.join(folder, "page.html"),
+                                        "--man", os.path.join(folder, "ostrel.1"), "--work", work,
+                                        "--webkit-driver", webkit_driver],
+                                       (webkit_driver, "webkit2gtk-driver")),
+            }
+            env = dict(os.environ, RUNTIME_MISSING=str(SKIPPED))
+            for name, (command, words) in runs.items():
+                done = subprocess.run([sys.executable] + command, env=env, capture_output=True,
+                                      text=True, timeout=60)
+                problems = skip_problems(done, SKIPPED, words + ("scripts/test",))
+                left = [path for path in (wine, work) if os.path.exists(path)]
+                if left:
+                    problems.append("left behind: %s" % ", ".join(left))
+                with self.subTest(name):
+                    self.assertFalse(problems, "; ".join(problems))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    if len(sys.argv) != 1:
+        sys.exit(__doc__)
+    unittest.main()

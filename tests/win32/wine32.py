@@ -29,7 +29,7 @@ import subprocess
 import sys
 import time
 
-from harness import runtime
+from harness import runtime, statuses
 
 WINE = "/usr/lib/wine/wine"  # the 32-bit loader
 WINE64 = "/usr/lib/wine/wine64"
@@ -179,8 +179,9 @@ def prepare(work, qemu, program):
     # standard output and error open: that first run writes to /dev/null, or a
     # test reading a program's pipes would wait for them.
     status, _, _ = warm_up(wine, program, work)
-    if status != 2:
-        print("the warm-up run of %s ended with status %d, expected 2" % (program, status))
+    if status != statuses.NO_FILE_NAME:  # it runs without arguments
+        print("the warm-up run of %s ended with status %d, expected %d"
+              % (program, status, statuses.NO_FILE_NAME))
         return 1
     print("prefix ready in %.1f s: %s (%s)"
           % (time.monotonic() - started, wine.prefix, registration(work)))
