@@ -23,7 +23,7 @@ lists it.
 Every part: each exit status the page shows is its number, then the meaning
 that the man page's table gives it.
 Without Chromium, its driver or Selenium, the runner says in one line what to
-install and ends with the status that ctest takes as a skip.
+install and ends with the status that says so, a failure.
 """
 import argparse
 import base64

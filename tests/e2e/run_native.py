@@ -15,7 +15,7 @@ for those of IBM Z), every program runs through it, in every way: the emulator i
 system calls become its own. Their log then comes from the emulator's
 -strace, which shows the calls the program itself makes, not strace's view
 of the emulator. Without the emulator, the runner says in one line what
-installs it and ends with the status that ctest takes as a skip.
+installs it and ends with the status that says so, a failure.
 """
 import argparse
 import fcntl

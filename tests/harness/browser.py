@@ -14,8 +14,8 @@ The engines, each with what drives it (ENGINES):
   (WebKitWebDriver) and python3-selenium, on a display of xvfb-run's.
 python3-pil reads screenshots, npm's axe-core checks accessibility. A test
 that lacks any of it says so in one line and ends with runtime.MISSING,
-which ctest takes as a skip (scripts/test installs all of it, npm's packages
-into the build folder, and fails on a skip).
+a failure (scripts/test installs all of it, npm's packages into the build
+folder).
 
 A test is written once against Page, and runs so in every engine.
 """
@@ -89,7 +89,7 @@ def lacking(engine="chromium", node_modules=None, files=None):
 
 def missing(tests, found, engine="chromium"):
     """The line a test that lacks what lacking() found prints."""
-    return ("The %s tests are skipped, as this machine lacks %s: install Debian's %s, %s, and "
+    return ("The %s tests cannot run, as this machine lacks %s: install Debian's %s, %s, and "
             "npm's packages of tests/harness/npm into the build folder's npm/ "
             "(or run scripts/test, which also runs every test)."
             % (tests, " and ".join(found), ENGINES[engine][1], PACKAGES))

@@ -5,8 +5,8 @@ under Wine for the 32-bit Windows programs, and for the Linux programs of each
 other machine its own (qemu-aarch64 for ARM64, qemu-s390x for IBM Z, ...).
 tests/runtime/install_runtime.sh puts them all into one folder (scripts/test
 runs it). A test that lacks its emulator says in one line what to run and ends
-with the status in RUNTIME_MISSING, which ctest takes as a skip (1 where it is
-not set).
+with the status in RUNTIME_MISSING (1 where it is not set): a failure, so
+that ctest shows that line, never a skip that says nothing.
 """
 import os
 
@@ -16,17 +16,18 @@ MISSING = int(os.environ.get("RUNTIME_MISSING", "1"))
 
 
 def missing(tests, lacking, emulator):
-    """The line that says which tests are skipped, what this machine lacks
+    """The line that says which tests cannot run, what this machine lacks
     for them (a list) and what installs it into the emulator's folder."""
-    return ("The %s tests are skipped, as this machine lacks %s: run %s %s "
+    return ("The %s tests cannot run, as this machine lacks %s: run %s %s "
             "(or scripts/test, which also runs every test)."
             % (tests, " and ".join(lacking), INSTALL, os.path.dirname(os.path.abspath(emulator))))
 
 
 def skip_problems(done, skipped, words):
     """What is wrong with a finished run (a subprocess.CompletedProcess of
-    text) that should have been skipped: it ends with skipped and prints one
-    line, which holds every one of words, and nothing on its standard error."""
+    text) that could not run: it ends with skipped (the status that says
+    so) and prints one line, which holds every one of words, and nothing on
+    its standard error."""
     lines = done.stdout.splitlines()
     if done.returncode != skipped:
         return ["status %d, expected %d" % (done.returncode, skipped)]

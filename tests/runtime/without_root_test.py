@@ -5,8 +5,8 @@
 nobody, and no sudo on PATH), on a machine that has their runtime (stand-ins
 for Wine and qemu-i386, which never run): "prepare", which would register
 qemu-i386 machine-wide, and the e2e run, which finds no prefix, each print
-one line on what they need and why and end with the status that ctest takes
-as a skip, and leave nothing behind. As root, it runs them as nobody.
+one line on what they need and why and end with the status that says so,
+and leave nothing behind. As root, it runs them as nobody.
 
     without_root_test.py
 """

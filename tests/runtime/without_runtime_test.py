@@ -4,7 +4,7 @@
 """The tests that run programs under an emulator, on a machine without it
 (here: no qemu-i386 or qemu-aarch64 where they should be): the Windows tests'
 "prepare", e2e run and "check", and the ARM64 e2e run, each print one line on
-what to run and end with the status that ctest takes as a skip, and leave
+what to run and end with the status that says so, and leave
 nothing behind; so do the browser page's tests without Chromium and its
 driver, without Firefox and npm's packages, and without WebKit's driver. No program runs, so the programs named need not exist.
 

@@ -18,8 +18,8 @@ a Wine(WORK) and runs the programs through it.
 
 Without Wine or qemu-i386 (a plain build and ctest, before
 tests/runtime/install_runtime.sh), "prepare" and the tests print one line on
-what to run and end with the status in RUNTIME_MISSING, which ctest takes as a
-skip (harness/runtime.py). So do they for a user that is neither root nor
+what to run and end with the status in RUNTIME_MISSING, a failure
+(harness/runtime.py). So do they for a user that is neither root nor
 allowed sudo without a password, who cannot register qemu-i386.
 """
 import hashlib
@@ -67,7 +67,7 @@ def missing_privilege():
         allowed = False
     if allowed:
         return None
-    return ("The Windows tests are skipped, as they hand 32-bit programs to qemu-i386 through a "
+    return ("The Windows tests cannot run here, as they hand 32-bit programs to qemu-i386 through a "
             "machine-wide binfmt_misc registration, which needs root: run them as root, or as a "
             "user that may use sudo without a password.")
 
