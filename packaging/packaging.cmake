@@ -137,7 +137,7 @@ else()
 
   # The Debian package's own files: its copyright file grants the licence
   # (LICENSE, whole) and gives those notices.
-  set(PACKAGE_MAINTAINER "Pellam <pellam@example.org>" CACHE STRING
+  set(PACKAGE_MAINTAINER "${AUTHOR} <pellam@example.org>" CACHE STRING
       "the Maintainer of the Debian package, with an address")
   set(DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
   file(READ ${LICENSE_FILE} text)
@@ -253,7 +253,7 @@ endif()
 if(NOT CPACK_GENERATOR)
   return()
 endif()
-set(CPACK_PACKAGE_VENDOR "Pellam")
+set(CPACK_PACKAGE_VENDOR "${AUTHOR}")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "translate addresses between the RVA and file offset of PE images")
 # Each tool's line (targets/tools.cmake), shown as it stands.
