@@ -211,13 +211,14 @@ def section_image(count):
     return images.build_image({"sections": sections})
 
 
-def other_linux_machines():
+def other_linux_machines(build):
     """(processor, name) of each Linux machine of the build's table
-    (targets/linux_architectures.txt) but this one: the build makes their
-    programs in a folder named after the processor."""
-    with open(os.path.join(ROOT, "targets", "linux_architectures.txt")) as f:
-        rows = [line.split(None, 5) for line in f if line.strip() and not line.startswith("#")]
-    return [(row[0], row[5].strip()) for row in rows if row[0] != os.uname().machine]
+    (targets/linux_architectures.txt) but this one, as configure wrote them
+    into the build folder: the build makes their programs in a folder named
+    after the processor."""
+    with open(os.path.join(build, "other_linux_machines.tsv")) as f:
+        rows = [line.rstrip("\n").split("\t") for line in f]
+    return [(processor, name) for processor, _, name in rows]
 
 
 # ----------------------------------------------------------------- printing
@@ -472,7 +473,7 @@ def main():
                 ("marrick.exe (32-bit Windows)", "win32/marrick.exe"),
                 ("OSTREL.COM (16-bit DOS)", "dos/OSTREL.COM"),
                 ("MARRICK.COM (16-bit DOS)", "dos/MARRICK.COM")]
-    for processor, name in other_linux_machines():
+    for processor, name in other_linux_machines(build):
         for tool in ("ostrel", "marrick"):
             programs.append(("%s (Linux %s, static, as installed)" % (tool, name),
                              "%s/%s" % (processor, tool)))
