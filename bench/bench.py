@@ -13,9 +13,12 @@ Instructions: total Ir of one run under valgrind's callgrind, which repeats
 exactly on a noisy machine. Peak memory: the median of a few runs under
 /usr/bin/time -f %M. The browser page: its size, and in headless Chromium,
 Firefox and WebKit the time from choosing an image to the answer on the page,
-for a 4 KiB and a 4 GiB image, alternately. Started by bench/run, which
-installs and builds first; --page-only measures the page alone and renews
-its rows and target in the results.
+for a 4 KiB and a 4 GiB image, alternately. A corpus: files per second of
+each tool run once a file by xargs on every processor, and of one Python
+process of python3-pefile doing the same, over some 3,000 images. Started by
+bench/run, which installs and builds first; --page-only measures the page
+alone and renews its rows and target in the results, --corpus-only the
+corpus alone, its section.
 """
 import argparse
 import datetime
@@ -27,10 +30,11 @@ import statistics
 import struct
 import subprocess
 import sys
+import time
 
 # The tests' image writer and their driver of the browser page; bench/run puts
 # tests/ on PYTHONPATH.
-from harness import browser, images
+from harness import browser, images, realimages, table as case_table
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -41,6 +45,34 @@ PEFILE_LOOKUP = ("import pefile, sys; pe = pefile.PE(sys.argv[1], fast_load=True
 SECTION_NAMES = [".text", ".data", ".rdata", ".pdata", ".xdata", ".bss", ".edata", ".idata",
                  ".CRT", ".tls", ".reloc"]
 KIB = 1024
+CORPUS_FILES = 3000            # real images of this machine, then made-up ones
+CORPUS_RVA, CORPUS_OFFSET = "1000", "400"
+# A Python loop that does over a corpus what the tools do to each file: the
+# sections' ranges in the file and in memory (a list) or, given an RVA, its
+# file offset; the names come NUL-separated on standard input, as find prints
+# them.
+PEFILE_CORPUS = r"""
+import sys, pefile
+rva = int(sys.argv[1], 16) if len(sys.argv) > 1 else None
+out = sys.stdout
+for name in sys.stdin.buffer.read().split(b"\0"):
+    if not name:
+        continue
+    try:
+        pe = pefile.PE(name.decode(), fast_load=True)
+        if rva is None:
+            for s in pe.sections:
+                out.write("%X-%X %X-%X %s\n" % (
+                    s.PointerToRawData, s.PointerToRawData + s.SizeOfRawData,
+                    s.VirtualAddress, s.VirtualAddress + s.Misc_VirtualSize,
+                    s.Name.rstrip(b"\0").decode("latin-1")))
+        else:
+            offset = pe.get_offset_from_rva(rva)
+            out.write("%X\n" % offset if offset is not None else "none\n")
+        pe.close()
+    except Exception as error:
+        out.write("%s: %s\n" % (name.decode("latin-1"), error))
+"""
 LOOKUP_TIME_LIMIT = 1.3        # times the floor's wall time
 LOOKUP_INSTRUCTION_LIMIT = 10000
 PROGRAM_SIZE_LIMIT = 64 * KIB  # the installed native program
@@ -211,13 +243,108 @@ def section_image(count):
     return images.build_image({"sections": sections})
 
 
-def other_linux_machines():
+def corpus(folder, count):
+    """A corpus of count images in folder: this machine's real PE files
+    (realimages.find_images), linked, then the images of the case table
+    that are not sparse, then made-up images of 1 to 96 sections."""
+    os.makedirs(folder)
+    real = realimages.find_images(None)[:count]
+    for index, path in enumerate(real):
+        link = os.path.join(folder, "real%04d-%s" % (index, os.path.basename(path)))
+        try:
+            os.link(path, link)
+        except OSError:
+            with open(path, "rb") as source, open(link, "wb") as copy:
+                copy.write(source.read())
+    table = case_table.load()
+    made = os.path.join(folder, "table")
+    images.write_fixtures(table, made)
+    images.remove_sparse(table, made)
+    written = sum(len(files) for _, _, files in os.walk(folder))
+    for index in range(max(0, count - written)):
+        with open(os.path.join(folder, "made%04d.exe" % index), "wb") as f:
+            f.write(section_image(1 + index % 96))
+    return len(real), sum(len(files) for _, _, files in os.walk(folder))
+
+
+def corpus_rows(folder, ostrel, marrick):
+    """The corpus's runs: each tool through xargs on every processor, as a
+    user runs it, and the pefile loop, each with an address and without; and
+    xargs starting true for each file, what starting the processes costs."""
+    each = 'find "%s" -type f -print0 | xargs -0 -P "$(nproc)" ' % folder
+    loop = 'find "%s" -type f -print0 | /usr/bin/python3 -c "$PEFILE_CORPUS"' % folder
+    return [("starting a process alone: xargs running true", each + "-n 1 true"),
+            ("ostrel list", each + "-n 1 " + ostrel),
+            ("ostrel lookup", each + "-I{} %s {} %s" % (ostrel, CORPUS_RVA)),
+            ("marrick list", each + "-n 1 " + marrick),
+            ("marrick lookup", each + "-I{} %s {} %s" % (marrick, CORPUS_OFFSET)),
+            ("python3-pefile loop, sections' ranges", loop),
+            ("python3-pefile loop, get_offset_from_rva", loop + " " + CORPUS_RVA)]
+
+
+def corpus_times(rows, rounds):
+    """The median wall time of each row's pipeline (output to /dev/null),
+    over interleaved rounds after one unmeasured round."""
+    times = {label: [] for label, _ in rows}
+    environment = dict(os.environ, PEFILE_CORPUS=PEFILE_CORPUS)
+    for round_ in range(rounds + 1):
+        for label, command in rows:
+            start = time.perf_counter()
+            subprocess.run(["bash", "-c", command], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=environment)
+            if round_:
+                times[label].append(time.perf_counter() - start)
+    return {label: statistics.median(values) for label, values in times.items()}
+
+
+def corpus_text(folder, ostrel, marrick, rounds=5):
+    """The corpus's section of the results."""
+    real, files = corpus(folder, CORPUS_FILES)
+    size = sum(os.path.getsize(os.path.join(top, name))
+               for top, _, names in os.walk(folder) for name in names)
+    rows = corpus_rows(folder, ostrel, marrick)
+    load = os.getloadavg()[0]
+    started = datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M")
+    medians = corpus_times(rows, rounds)
+    lines = ["## A corpus", "",
+             "%s files, %s MiB: %d real PE files of this machine (realimages.find_images: "
+             "MinGW's and Wine's), the case table's images that are not sparse, and made-up "
+             "images of 1 to 96 sections (images.build_image). Each tool runs once a file, as "
+             "`find DIR -type f -print0 | xargs -0 -P \"$(nproc)\" -n 1 ostrel` (with an address: "
+             "`-I{} ostrel {} %s`; marrick's address %s); python3-pefile runs as one Python "
+             "process that reads the names from find and opens each file (`fast_load`), then "
+             "lists its sections' ranges or calls get_offset_from_rva(0x%s). Output to "
+             "/dev/null; median of %d interleaved rounds after one unmeasured round. Run %s "
+             "UTC on %d cores, the load average %.2f as it began."
+             % (format(files, ","), format(size // (KIB * KIB), ","), real, CORPUS_RVA,
+                CORPUS_OFFSET, CORPUS_RVA, rounds, started, os.cpu_count(), load), "",
+             "| Run | Median wall time | Files per second |", "|---|---:|---:|"]
+    for label, _ in rows:
+        lines.append("| %s | %.2f s | %s |" % (label, medians[label],
+                                               format(round(files / medians[label]), ",")))
+    return lines
+
+
+def renew_corpus_results(results, lines):
+    """The corpus's section of the results, renewed: the rest stays."""
+    with open(results) as f:
+        text = f.read().rstrip("\n").split("\n")
+    if "## A corpus" in text:
+        text = text[:text.index("## A corpus")]
+        while text and not text[-1]:
+            text.pop()
+    with open(results, "w") as f:
+        f.write("\n".join(text + [""] + lines) + "\n")
+
+
+def other_linux_machines(build):
     """(processor, name) of each Linux machine of the build's table
-    (targets/linux_architectures.txt) but this one: the build makes their
-    programs in a folder named after the processor."""
-    with open(os.path.join(ROOT, "targets", "linux_architectures.txt")) as f:
-        rows = [line.split(None, 5) for line in f if line.strip() and not line.startswith("#")]
-    return [(row[0], row[5].strip()) for row in rows if row[0] != os.uname().machine]
+    (targets/linux_architectures.txt) but this one, as configure wrote them
+    into the build folder: the build makes their programs in a folder named
+    after the processor."""
+    with open(os.path.join(build, "other_linux_machines.tsv")) as f:
+        rows = [line.rstrip("\n").split("\t") for line in f]
+    return [(processor, name) for processor, _, name in rows]
 
 
 # ----------------------------------------------------------------- printing
@@ -349,6 +476,8 @@ def main():
     parser.add_argument("--node-modules", help="npm's packages of the tests, for Firefox")
     parser.add_argument("--page-only", action="store_true",
                         help="measure the page alone and renew its part of the results")
+    parser.add_argument("--corpus-only", action="store_true",
+                        help="measure a corpus alone and renew its part of the results")
     options = parser.parse_args()
     build, work = os.path.abspath(options.build), os.path.abspath(options.work)
     ostrel = os.path.join(build, "targets", "ostrel")
@@ -357,6 +486,11 @@ def main():
     if len(pages) != 1:
         raise SystemExit("expected one browser page in %s/browser, found %r" % (build, pages))
     page_file = pages[0]
+    if options.corpus_only:
+        lines = corpus_text(os.path.join(work, "corpus"), ostrel, marrick)
+        print("\n".join(lines))
+        renew_corpus_results(options.results, lines)
+        return
 
     # Inputs.
     dll = typical_image()
@@ -472,7 +606,7 @@ def main():
                 ("marrick.exe (32-bit Windows)", "win32/marrick.exe"),
                 ("OSTREL.COM (16-bit DOS)", "dos/OSTREL.COM"),
                 ("MARRICK.COM (16-bit DOS)", "dos/MARRICK.COM")]
-    for processor, name in other_linux_machines():
+    for processor, name in other_linux_machines(build):
         for tool in ("ostrel", "marrick"):
             programs.append(("%s (Linux %s, static, as installed)" % (tool, name),
                              "%s/%s" % (processor, tool)))
@@ -592,6 +726,7 @@ def main():
              "pages: they are larger by that padding alone. Every Linux program is linked "
              "statically with musl.")
     text = header + lines + ["", check, "", sizes, "", "Targets:", ""] + targets
+    text += [""] + corpus_text(os.path.join(work, "corpus"), ostrel, marrick)
     print("\n".join(text))
     with open(options.results, "w") as f:
         f.write("# Benchmark results\n\nPrinted by `bench/run`.\n\n" + "\n".join(text) + "\n")

@@ -5,7 +5,11 @@
 # the packages' copies) is made from it by the build:
 # - LICENSE_FILE: that file;
 # - LICENSE_NAME: its title ("MIT License");
-# - COPYRIGHT_LINE: its copyright line ("Copyright (c) <year> <holder>").
+# - COPYRIGHT_LINE: its copyright line ("Copyright (c) <year> <holder>");
+# - AUTHOR: that holder, who wrote the tools: the banner's line "By <author>."
+#   (the translator's TOOL_AUTHOR_LINE, set here where the translator is
+#   built), the man pages' AUTHORS, the packages' vendor and maintainer, and
+#   the Windows programs' CompanyName.
 set(LICENSE_FILE ${CMAKE_CURRENT_LIST_DIR}/../LICENSE)
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LICENSE_FILE})
@@ -16,3 +20,7 @@ if(NOT _license MATCHES "^([^\n]+)\n\n(Copyright \\(c\\) [0-9]+ [^\n]+)\n")
 endif()
 set(LICENSE_NAME "${CMAKE_MATCH_1}")
 set(COPYRIGHT_LINE "${CMAKE_MATCH_2}")
+string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" AUTHOR "${COPYRIGHT_LINE}")
+if(TARGET translator)
+  target_compile_definitions(translator PUBLIC "TOOL_AUTHOR_LINE=\"By ${AUTHOR}.\"")
+endif()

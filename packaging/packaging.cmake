@@ -28,43 +28,8 @@
 # sources).
 include(GNUInstallDirs)
 
-# The release date (RELEASE_DATE, CMakeLists.txt) in the other forms that ship:
-# RELEASE_EPOCH, its midnight UTC in seconds since 1970, the packages' time
-# stamp; and RELEASE_CHANGELOG_DATE, that instant as the Debian changelog
-# writes it. The days are counted by the civil calendar's rule, in years that
-# begin in March, so that the leap day is a year's last; string(TIMESTAMP),
-# which writes the time of SOURCE_DATE_EPOCH, gives the date back to check it
-# and writes the changelog's form.
-if(NOT RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-  message(FATAL_ERROR "RELEASE_DATE is ${RELEASE_DATE}, not YYYY-MM-DD")
-endif()
-math(EXPR year "1${CMAKE_MATCH_1} - 10000")
-math(EXPR month "1${CMAKE_MATCH_2} - 100")
-math(EXPR day "1${CMAKE_MATCH_3} - 100")
-set(march_year ${year})
-set(march_month ${month})
-if(month LESS_EQUAL 2)
-  math(EXPR march_year "${year} - 1")
-  math(EXPR march_month "${month} + 12")
-endif()
-# 719468 days lie between 1 March of the year 0 and 1 January 1970.
-math(EXPR days "365 * ${march_year} + ${march_year} / 4 - ${march_year} / 100 + ${march_year} / 400")
-math(EXPR days "${days} + (153 * (${march_month} - 3) + 2) / 5 + ${day} - 1 - 719468")
-math(EXPR RELEASE_EPOCH "${days} * 86400")
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(builder_epoch "$ENV{SOURCE_DATE_EPOCH}")
-endif()
-set(ENV{SOURCE_DATE_EPOCH} ${RELEASE_EPOCH})
-string(TIMESTAMP written "%Y-%m-%d" UTC)
-string(TIMESTAMP RELEASE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-if(DEFINED builder_epoch)
-  set(ENV{SOURCE_DATE_EPOCH} "${builder_epoch}")
-else()
-  unset(ENV{SOURCE_DATE_EPOCH})
-endif()
-if(NOT written STREQUAL RELEASE_DATE)
-  message(FATAL_ERROR "RELEASE_DATE ${RELEASE_DATE} is not a day of the calendar")
-endif()
+# The release date as the packages write it (RELEASE_EPOCH, RELEASE_CHANGELOG_DATE).
+include(${PROJECT_SOURCE_DIR}/packaging/release_date.cmake)
 set(CPACK_PACKAGE_NAME "ostrel-marrick")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 # A sub-build's packages go to the dist/ of the build that started it.
@@ -172,7 +137,7 @@ else()
 
   # The Debian package's own files: its copyright file grants the licence
   # (LICENSE, whole) and gives those notices.
-  set(PACKAGE_MAINTAINER "Pellam <pellam@example.org>" CACHE STRING
+  set(PACKAGE_MAINTAINER "${AUTHOR} <pellam@example.org>" CACHE STRING
       "the Maintainer of the Debian package, with an address")
   set(DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
   file(READ ${LICENSE_FILE} text)
@@ -288,7 +253,7 @@ endif()
 if(NOT CPACK_GENERATOR)
   return()
 endif()
-set(CPACK_PACKAGE_VENDOR "Pellam")
+set(CPACK_PACKAGE_VENDOR "${AUTHOR}")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "translate addresses between the RVA and file offset of PE images")
 # Each tool's line (targets/tools.cmake), shown as it stands.

@@ -166,7 +166,10 @@ install_npm_packages() {
 }
 
 # Builds everything: configure fails (REQUIRE_ALL) if anything at all would
-# be left out.
+# be left out. Everything is built at the release's instant, which configure
+# writes into release_epoch (the release date's midnight UTC: the banners show
+# 01:00:00 GMT+01:00 on that date), or at the builder's own SOURCE_DATE_EPOCH,
+# so that anyone who builds the tagged sources gets the same dist/.
 configure_and_build() {
   local architecture
   for architecture in "${BUILD_ARCHITECTURES[@]}"; do ensure_architecture "$architecture"; done
@@ -174,6 +177,8 @@ configure_and_build() {
   fetch_debian13_musl
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DREQUIRE_ALL=ON \
         "-DMusl_ROOT=$MUSL_ROOT" >/dev/null
+  SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(cat "$BUILD/release_epoch")}"
+  export SOURCE_DATE_EPOCH
   cmake --build "$BUILD" -j "$(nproc)"
   # dist/: the Debian packages, the release zip and the Linux tar.gz files,
   # and the four Windows and DOS programs with their SHA256SUMS, as the build

@@ -7,6 +7,11 @@
 # its row (_LIBRARY without "@trixie", which sets _LIBRARY_FROM_DEBIAN13);
 # LINUX_ARCHITECTURE_<processor> names the machine of a processor.
 # A change to the table configures the build again.
+# The tests and tools outside CMake read the table here too: the host's build
+# writes other_linux_machines.tsv into its folder, each Linux machine of the
+# table but this one (CMAKE_SYSTEM_PROCESSOR) a line, its processor, triplet
+# and what people call it, separated by tabs (tests/build/bare_build.sh,
+# tests/packaging/reproducible.sh, bench/bench.py).
 set(_linux_table ${CMAKE_CURRENT_LIST_DIR}/linux_architectures.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_linux_table})
 file(STRINGS ${_linux_table} _linux_rows REGEX "^[^#]")
@@ -30,3 +35,13 @@ foreach(_linux_row ${_linux_rows})
     set(LINUX_${_architecture}_LIBRARY_FROM_DEBIAN13 TRUE)
   endif()
 endforeach()
+if(NOT CMAKE_SCRIPT_MODE_FILE AND NOT CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR)
+  set(_linux_others "")
+  foreach(_architecture ${LINUX_ARCHITECTURES})
+    if(NOT LINUX_${_architecture}_PROCESSOR STREQUAL CMAKE_SYSTEM_PROCESSOR)
+      string(APPEND _linux_others "${LINUX_${_architecture}_PROCESSOR}\t"
+             "${LINUX_${_architecture}_TRIPLET}\t${LINUX_${_architecture}_NAME}\n")
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/other_linux_machines.tsv CONTENT "${_linux_others}")
+endif()

@@ -29,7 +29,7 @@ static void put_banner(const PlatformServices& io, const ToolSettings& tool) {
     put_text(io, " v");
     put_text(io, tool.version);
     put_line_end(io);
-    put_text(io, "By Pellam.");
+    put_text(io, TOOL_AUTHOR_LINE);
     put_line_end(io);
     put_text(io, tool.platform_word);
     put_text(io, " Build Date:");

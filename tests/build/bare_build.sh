@@ -42,11 +42,10 @@ echo "$left_out"
 # The tools for each Linux machine of the table but this one, each for want
 # of its cross compiler.
 linux_lines="" linux_names=""
-while read -r processor _ triplet _ _ name; do
-  [ "$processor" != "$(uname -m)" ] || continue
+while IFS=$'\t' read -r _ triplet name; do
   linux_lines+="ostrel and marrick for Linux on $name (no $triplet-g++; Debian: g++-${triplet//_/-})"$'\n'
   linux_names+="ostrel and marrick for Linux on $name; "
-done < <(grep -v '^#' "$root/targets/linux_architectures.txt")
+done < "$work/build/other_linux_machines.tsv"
 [ -n "$linux_names" ] || fail "the table names no Linux machine but this one"
 want="ostrel.exe and marrick.exe for 32-bit Windows (no i686-w64-mingw32-g++; Debian: g++-mingw-w64-i686)
 OSTREL.COM and MARRICK.COM for DOS (no g++ that makes 16-bit x86 code with binutils; Debian on x86: g++)

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Pellam
-# Installs the Debian package with dpkg into a throwaway root (a fresh folder
-# with an empty dpkg database of its own, never this machine's), runs the tools
-# from that root's usr/bin on PATH on a real image, finds and renders their man
-# pages there, and removes the package with dpkg, which must leave nothing
-# behind. It runs as any user, and whether or not the package is installed on
-# this machine, which it never touches.
+# Installs this machine's Debian package with dpkg into a throwaway root (a
+# fresh folder with an empty dpkg database of its own, never this machine's),
+# runs the tools from that root's usr/bin on PATH on a real image, finds and
+# renders their man pages there, and removes the package with dpkg, which must
+# leave nothing behind. It runs as any user, and whether or not the package is
+# installed on this machine, which it never touches.
 # Usage: debian_package.sh <dist dir> <real PE image> <version>
 set -euo pipefail
 dist="$1" image="$2" version="$3"
-deb="$(ls "$dist"/ostrel-marrick_*_amd64.deb)"
+deb="$(ls "$dist"/ostrel-marrick_*_"$(dpkg --print-architecture)".deb)"
 fail() { echo "FAIL: $*"; exit 1; }
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT

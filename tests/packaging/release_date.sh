@@ -2,15 +2,26 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Pellam
 # Everything that shows the release date shows the one that CMakeLists.txt
-# sets: the man pages' date, the date of the Debian changelog's entry, and the
+# sets: the man pages' date, the date of the Debian changelog's entry, the
 # time stamp of every entry of the packages in dist/ (its midnight UTC; when
-# the build ran under SOURCE_DATE_EPOCH, the packages have that instead).
+# the build ran under SOURCE_DATE_EPOCH, the packages have that instead), and
+# the banner of a program built as scripts/build builds the release, under the
+# SOURCE_DATE_EPOCH that configure wrote into release_epoch: that midnight,
+# which the banner shows at UTC+01:00.
 # Usage: release_date.sh <release date, YYYY-MM-DD> <build dir> <dist dir>
+#                        <ostrel built under release_epoch>
 set -euo pipefail
-date="$1" build="$2" dist="$3"
+date="$1" build="$2" dist="$3" release_ostrel="$4"
 fail() { echo "FAIL: $*"; exit 1; }
 export LC_ALL=C TZ=UTC0
 epoch="$(date -d "$date" +%s)" || fail "'$date' is not a date"
+
+[ "$(cat "$build/release_epoch")" = "$epoch" ] ||
+  fail "release_epoch holds '$(cat "$build/release_epoch")', not $epoch, the release date's midnight UTC"
+shown="$(date -d "@$((epoch + 3600))" '+%b %e %Y %T') GMT+01:00"
+banner="$("$release_ostrel" | sed -n 3p)" || true
+[ "${banner#* Build Date:}" = "$shown" ] ||
+  fail "a program built under release_epoch says '$banner', not '... Build Date:$shown'"
 
 for page in "$build"/man/*.1; do
   th="$(sed -n 's/^\.TH [^ ]* 1 "\([^"]*\)".*/\1/p' "$page")"

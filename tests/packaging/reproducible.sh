@@ -48,7 +48,7 @@ for other in $builds; do
 done
 # A Debian package and a tar.gz for each Linux machine, the zip, the four
 # Windows and DOS programs with their SHA256SUMS, and the browser page.
-machines="$(grep -c '^[^#]' "$root/targets/linux_architectures.txt")"
+machines="$(($(wc -l < "$work/one/other_linux_machines.tsv") + 1))"
 artefacts=$((2 * machines + 7))
 [ "$(wc -l < "$work/one/sums")" = "$artefacts" ] || fail "expected $artefacts artefacts"
 
