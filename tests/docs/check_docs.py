@@ -144,22 +144,30 @@ def message_pattern(lines):
     return "^" + pattern + "$"
 
 
-def page_statuses(page):
-    """{status: message or None} of the page's EXIT STATUS section, the
-    placeholders (italic words) as regular expressions."""
+def status_entries(page):
+    """[(status, its message as roff lines, or None)] of the page's EXIT
+    STATUS section, in the page's source: each entry is .TP, .B and the
+    status, its meaning, and where it has a message, .br and the message."""
     with open(page, encoding="utf-8") as f:
         source = f.read()
     start = source.index(".SH EXIT STATUS")
     end = source.index(".SH", start + 1)
-    statuses = {}
+    entries = []
     for entry in re.split(r"^\.TP\n", source[start:end], flags=re.M)[1:]:
         number = re.match(r"\.B (\d+)\n", entry)
-        message = None
+        if not number:
+            continue
+        lines = None
         if ".br\n" in entry:
             lines = entry.split(".br\n", 1)[1].split(".PP")[0].strip().split("\n")
-            message = message_pattern(lines)
-        statuses[int(number.group(1))] = message
-    return statuses
+        entries.append((int(number.group(1)), lines))
+    return entries
+
+
+def page_statuses(page):
+    """{status: message or None} of the page's EXIT STATUS section, the
+    placeholders (italic words) as regular expressions."""
+    return {number: lines and message_pattern(lines) for number, lines in status_entries(page)}
 
 
 def check_statuses(page, dos_programs):
@@ -203,22 +211,15 @@ def roff_text(line):
 
 
 def page_status_table(page):
-    """{status: message or None} of the page's EXIT STATUS section, as the
+    """{status: [message or None]} of the page's EXIT STATUS section, as the
     source gives each: the lines after .br joined by blanks, an italic word
     (".I address", ".IR name .") as FILLED_IN."""
-    with open(page, encoding="utf-8") as f:
-        source = f.read()
-    start = source.index(".SH EXIT STATUS")
-    end = source.index(".SH", start + 1)
     found = {}
-    for entry in re.split(r"^\.TP\n", source[start:end], flags=re.M)[1:]:
-        number = re.match(r"\.B (\d+)\n", entry)
-        if not number:
-            continue
+    for number, lines in status_entries(page):
         message = None
-        if ".br\n" in entry:
+        if lines is not None:
             message = ""
-            for line in entry.split(".br\n", 1)[1].split(".PP")[0].strip().split("\n"):
+            for line in lines:
                 if line.startswith(".I "):
                     message += " " + FILLED_IN
                 elif line.startswith(".IR "):
@@ -226,7 +227,7 @@ def page_status_table(page):
                 else:
                     message += " " + roff_text(line)
             message = message.strip()
-        found.setdefault(int(number.group(1)), []).append(message)
+        found.setdefault(number, []).append(message)
     return found
 
 
