@@ -35,32 +35,34 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "the sub-build in ${BINARY_DIR} failed")
 endif()
 
+# ninja_lines(<variable> <tool>...): the lines that ninja -t <tool>... prints
+# about the sub-build.
+function(ninja_lines variable)
+  execute_process(COMMAND ${NINJA} -C ${BINARY_DIR} -t ${ARGN}
+                  OUTPUT_VARIABLE listed RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "ninja -t ${ARGN} failed in ${BINARY_DIR}")
+  endif()
+  string(REPLACE "\n" ";" listed "${listed}")
+  set(${variable} "${listed}" PARENT_SCOPE)
+endfunction()
+
 # What it makes, wherever it puts it: no input of this step.
-execute_process(COMMAND ${NINJA} -C ${BINARY_DIR} -t targets all
-                OUTPUT_VARIABLE outputs RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "ninja -t targets failed in ${BINARY_DIR}")
-endif()
-string(REGEX REPLACE ": [^\n]*" "" outputs "${outputs}")
-string(REPLACE "\n" ";" outputs "${outputs}")
+ninja_lines(outputs targets all)
 set(made)
 foreach(file ${outputs})
+  string(REGEX REPLACE ": .*" "" file "${file}")
   cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${BINARY_DIR} NORMALIZE)
   list(APPEND made "${file}")
 endforeach()
 
 # What it reads: the inputs of its default targets and of its own build file
 # (the CMake files), and the headers in its log of the compiler's depfiles
-# (indented lines, each a file).
+# (indented lines, each a file, under a line for each object).
 set(read)
 foreach(tool "inputs" "inputs;build.ninja" "deps")
-  execute_process(COMMAND ${NINJA} -C ${BINARY_DIR} -t ${tool}
-                  OUTPUT_VARIABLE listed RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "ninja -t ${tool} failed in ${BINARY_DIR}")
-  endif()
-  string(REGEX REPLACE "[^\n]*: #deps[^\n]*\n" "" listed "${listed}")
-  string(REPLACE "\n" ";" listed "${listed}")
+  ninja_lines(listed ${tool})
+  list(FILTER listed EXCLUDE REGEX ": #deps")
   foreach(file ${listed})
     string(STRIP "${file}" file)
     if(file STREQUAL "")

@@ -23,14 +23,16 @@ def missing(tests, lacking, emulator):
             % (tests, " and ".join(lacking), INSTALL, os.path.dirname(os.path.abspath(emulator))))
 
 
-def skip_problems(done, skipped, words):
+def missing_problems(done, missing, words, left=()):
     """What is wrong with a finished run (a subprocess.CompletedProcess of
-    text) that could not run: it ends with skipped (the status that says
-    so) and prints one line, which holds every one of words, and nothing on
-    its standard error."""
+    text) that could not run: it ends with missing (the status that says
+    so), prints one line, which holds every one of words, and nothing on its
+    standard error, and leaves nothing behind (left: what it did leave)."""
+    if left:
+        return ["left behind: %s" % ", ".join(left)]
     lines = done.stdout.splitlines()
-    if done.returncode != skipped:
-        return ["status %d, expected %d" % (done.returncode, skipped)]
+    if done.returncode != missing:
+        return ["status %d, expected %d" % (done.returncode, missing)]
     if len(lines) != 1 or done.stderr:
         return ["output %r, errors %r: expected one line" % (done.stdout, done.stderr)]
     lacking = [word for word in words if word not in lines[0]]

@@ -17,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-from harness.runtime import skip_problems
+from harness.runtime import missing_problems
 
 TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIPPED = 77
@@ -75,10 +75,8 @@ class WithoutRootTest(unittest.TestCase):
                                       env=env, cwd=scratch, capture_output=True, text=True,
                                       timeout=60)
                 # What it needs and why.
-                problems = skip_problems(done, SKIPPED, ("binfmt_misc", "root", "sudo"))
-                left = os.listdir(scratch)
-                if left:
-                    problems.append("left behind: %s" % ", ".join(left))
+                problems = missing_problems(done, SKIPPED, ("binfmt_misc", "root", "sudo"),
+                                            os.listdir(scratch))
                 with self.subTest(name):
                     self.assertFalse(problems, "; ".join(problems))
 

@@ -16,7 +16,7 @@ import sys
 import tempfile
 import unittest
 
-from harness.runtime import skip_problems
+from harness.runtime import missing_problems
 
 TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WIN32 = os.path.join(TESTS, "win32")
@@ -73,10 +73,8 @@ class WithoutRuntimeTest(unittest.TestCase):
             for name, (command, words) in runs.items():
                 done = subprocess.run([sys.executable] + command, env=env, capture_output=True,
                                       text=True, timeout=60)
-                problems = skip_problems(done, SKIPPED, words + ("scripts/test",))
-                left = [path for path in (wine, work) if os.path.exists(path)]
-                if left:
-                    problems.append("left behind: %s" % ", ".join(left))
+                problems = missing_problems(done, SKIPPED, words + ("scripts/test",),
+                                            [path for path in (wine, work) if os.path.exists(path)])
                 with self.subTest(name):
                     self.assertFalse(problems, "; ".join(problems))
 
