@@ -167,7 +167,8 @@ def main():
     # The new case's runs and the summary; everything where a run failed.
     lines = run.stdout.splitlines()
     if run.returncode == 0:
-        lines = [line for line in lines if options.id in line.split()] + lines[-1:]
+        lines = [line for line in lines
+                 if options.id in line.split() or line.startswith("Ran ")] + lines[-1:]
     print("\n".join(lines))
     return run.returncode
 
