@@ -270,10 +270,12 @@ def corpus(folder, count):
 def corpus_rows(folder, ostrel, marrick):
     """The corpus's runs: each tool through xargs on every processor, as a
     user runs it, and the pefile loop, each with an address and without; and
-    xargs starting true for each file, what starting the processes costs."""
+    xargs starting true for each file: what starting a program that is
+    linked dynamically with glibc costs, more than a whole run of the static
+    tools."""
     each = 'find "%s" -type f -print0 | xargs -0 -P "$(nproc)" ' % folder
     loop = 'find "%s" -type f -print0 | /usr/bin/python3 -c "$PEFILE_CORPUS"' % folder
-    return [("starting a process alone: xargs running true", each + "-n 1 true"),
+    return [("xargs running true (glibc, dynamic: its start-up alone)", each + "-n 1 true"),
             ("ostrel list", each + "-n 1 " + ostrel),
             ("ostrel lookup", each + "-I{} %s {} %s" % (ostrel, CORPUS_RVA)),
             ("marrick list", each + "-n 1 " + marrick),
