@@ -35,11 +35,22 @@ build one 022 UTC
 build two 077 Pacific/Kiritimati
 builds="one two"
 if [ "$(id -u)" = 0 ]; then
+  # The other user builds a copy of the sources, and of the unpacked musl
+  # that Musl_ROOT names, in the work folder, as both may lie where only root
+  # can read them (under /root); at another path too, which the programs
+  # must not show either.
   chmod 755 "$work"
-  mkdir "$work/three"
+  mkdir "$work/three" "$work/sources"
+  tar -C "$root" --exclude=./build --exclude=./build-native --exclude=./dist --exclude=./.git \
+    -cf - . | tar -C "$work/sources" -xf -
+  musl=""
+  if [ -n "${Musl_ROOT:-}" ]; then
+    cp -R "$Musl_ROOT" "$work/musl"
+    musl="$work/musl"
+  fi
   chown nobody: "$work/three"
-  setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/three" \
-    bash -c "$(declare -f build); set -euo pipefail; root='$root' work='$work' build three 022 UTC"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/three" Musl_ROOT="$musl" \
+    bash -c "$(declare -f build); set -euo pipefail; root='$work/sources' work='$work' build three 022 UTC"
   builds="one two three"
 fi
 cat "$work/one/sums"
