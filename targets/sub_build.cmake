@@ -47,8 +47,11 @@ function(ninja_lines variable)
   set(${variable} "${listed}" PARENT_SCOPE)
 endfunction()
 
-# What it makes, wherever it puts it: no input of this step.
+# What it makes, wherever it puts it: no input of this step. Ninja's phony
+# targets make nothing (CMake gives each file it read one, so that a file
+# gone does not stop the build): those files stay inputs.
 ninja_lines(outputs targets all)
+list(FILTER outputs EXCLUDE REGEX ": phony$")
 set(made)
 foreach(file ${outputs})
   string(REGEX REPLACE ": .*" "" file "${file}")
