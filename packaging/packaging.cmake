@@ -28,8 +28,6 @@
 # sources).
 include(GNUInstallDirs)
 
-# The release date as the packages write it (RELEASE_EPOCH, RELEASE_CHANGELOG_DATE).
-include(${PROJECT_SOURCE_DIR}/packaging/release_date.cmake)
 set(CPACK_PACKAGE_NAME "ostrel-marrick")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 # A sub-build's packages go to the dist/ of the build that started it.

@@ -30,12 +30,10 @@ import tempfile
 
 TESTS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TESTS)
-from harness import images, table  # noqa: E402
+from harness import check, images, table  # noqa: E402
 
 TABLE = os.path.join(TESTS, "harness", "cases.json")
 ROOT = os.path.dirname(TESTS)
-# The banner: the tool and its version, the author, the build, a blank line.
-BANNER_LINES = 4
 
 
 def native_tools(folder):
@@ -89,7 +87,7 @@ def lines_of(output):
     lines = text.split("\n")
     if lines and lines[-1] == "":
         lines.pop()
-    return lines[BANNER_LINES:]
+    return lines[check.BANNER_LINES:]
 
 
 def main():

@@ -44,7 +44,7 @@ import subprocess
 import sys
 import unittest
 
-from harness import images, statuses
+from harness import check, images, statuses
 from harness.man import rendered, section
 from harness import table as cases
 from harness.ways import run_on_terminal
@@ -304,9 +304,6 @@ def check_status_table(page, readme):
 
 # ----------------------------------------------------------------- examples
 
-BANNER_LINES = 4  # three lines and an empty one
-
-
 def page_images(text):
     """{file name: image layout} of the images that the page's TRAPS section
     describes: sample.dll by its table of section headers, odd.dll as
@@ -361,7 +358,7 @@ def commands(text):
 def run_tool(folder, work, args):
     run = subprocess.run([os.path.join(os.path.abspath(folder), args[0])] + args[1:], cwd=work,
                          stdout=subprocess.PIPE, check=False)
-    return run.stdout.decode("utf-8", "replace").split("\n")[BANNER_LINES:-1]
+    return run.stdout.decode("utf-8", "replace").split("\n")[check.BANNER_LINES:-1]
 
 
 def check_examples(page, folder, work):
@@ -401,8 +398,8 @@ def check_examples(page, folder, work):
         run = subprocess.run(["bash", "-c", command], cwd=work, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, env=dict(os.environ, PATH=path), check=False)
         lines = run.stdout.decode("utf-8", "replace").split("\n")[:-1]
-        lines = [line for line in lines if not re.fullmatch(
-            r"(Ostrel|Marrick) v[\d.]+|By Pellam\.|.* Build Date:.*|", line)]
+        lines = [line for line in lines
+                 if line and not any(re.fullmatch(p, line) for p in check.BANNER_PATTERNS)]
         named = [re.match(r"(dir/.*?)(?:: |\t)(.*)", line) for line in lines]
         answered = [found.group(2) if found else line for found, line in zip(named, lines)]
         wrong = [line for line in answered if line not in answers]

@@ -57,6 +57,12 @@ def split_banner(output, end=b"\n"):
 
 # Each tool's name, as its banner shows it.
 TOOL_NAMES = {"ostrel": "Ostrel", "marrick": "Marrick"}
+AUTHOR_LINE = "By Pellam."
+BUILD_DATE = r"Build Date:[A-Z][a-z]{2} [ 123]\d \d{4} \d\d:\d\d:\d\d GMT\+01:00"
+# A banner's first three lines as regular expressions of text, for either
+# tool, any version and any platform (check_banner holds a run's to its build).
+BANNER_PATTERNS = (r"(?:%s) v\d+(?:\.\d+)+" % "|".join(TOOL_NAMES.values()),
+                   re.escape(AUTHOR_LINE), r"\S+ " + BUILD_DATE)
 
 
 def check_banner(banner, tool, platform_word):
@@ -66,10 +72,9 @@ def check_banner(banner, tool, platform_word):
         return ["banner has fewer than four lines: %r" % banner]
     if banner[0] != b"%s v%s" % (name, VERSION.encode()):
         problems.append("first banner line %r" % banner[0])
-    if banner[1] != b"By Pellam.":
+    if banner[1] != AUTHOR_LINE.encode():
         problems.append("second banner line %r" % banner[1])
-    if not re.fullmatch(rb"%s Build Date:[A-Z][a-z]{2} [ 123]\d \d{4} \d\d:\d\d:\d\d GMT\+01:00"
-                        % re.escape(platform_word.encode()), banner[2]):
+    if not re.fullmatch((re.escape(platform_word) + " " + BUILD_DATE).encode(), banner[2]):
         problems.append("third banner line %r" % banner[2])
     if banner[3] != b"":
         problems.append("fourth banner line is not empty")
@@ -233,10 +238,6 @@ class Tally:
     @property
     def failed(self):
         return len(self.result.failures)
-
-    @property
-    def passed(self):
-        return self.result.testsRun - self.failed - len(self.result.skipped)
 
     def report(self, name, problems):
         test = RunCase(name)

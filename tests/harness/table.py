@@ -33,7 +33,8 @@ win32 and browser, unless it says otherwise with one of
   only      a list of labels: there and nowhere else
   except    platforms taken out of every build (["dos"]: native and win32)
   also      labels added to every build (or to what except leaves)
-A case never restates every build (load() rejects one that does). A label is a platform alone (run plainly) or a platform and a way:
+A case never restates every build (load() rejects one that does). A label
+is a platform alone (run plainly) or a platform and a way:
   native-terminal, win32-console, dos-console  on a terminal or console
   native-stream, win32-stream  the image through a pipe and a FIFO (and a
      process substitution natively, a named pipe on Windows)

@@ -21,7 +21,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 import wine32
 from harness import check, images, realimages, runtime, table, ways, wine_console
@@ -185,12 +184,10 @@ def main():
     wine.keep_server()
     wine32.warm_up(wine, tools["ostrel"], folder)
 
-    started = time.monotonic()
     tally = check.Tally()
     pipe_server = os.path.abspath(options.pipe_server) if options.pipe_server else None
     host = Win32(tools, folder, table.load(), wine, pipe_server)
     PARTS[options.part](host, options.part, tally)
-    print("%d runs in %.1f s" % (tally.passed + tally.failed, time.monotonic() - started))
     shutil.rmtree(folder, ignore_errors=True)
     return tally.close()
 
