@@ -7,8 +7,8 @@
 # - LICENSE_NAME: its title ("MIT License");
 # - COPYRIGHT_LINE: its copyright line ("Copyright (c) <year> <holder>");
 # - AUTHOR: that holder, who wrote the tools: the banner's line "By <author>."
-#   (the translator's TOOL_AUTHOR_LINE, set here where the translator is
-#   built), the man pages' AUTHORS, the packages' vendor and maintainer, and
+#   (the translator's TOOL_AUTHOR_LINE), the man pages' AUTHORS, the packages'
+#   vendor and maintainer, and
 #   the Windows programs' CompanyName.
 set(LICENSE_FILE ${CMAKE_CURRENT_LIST_DIR}/../LICENSE)
 if(NOT CMAKE_SCRIPT_MODE_FILE)
@@ -21,6 +21,3 @@ endif()
 set(LICENSE_NAME "${CMAKE_MATCH_1}")
 set(COPYRIGHT_LINE "${CMAKE_MATCH_2}")
 string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" AUTHOR "${COPYRIGHT_LINE}")
-if(TARGET translator)
-  target_compile_definitions(translator PUBLIC "TOOL_AUTHOR_LINE=\"By ${AUTHOR}.\"")
-endif()

@@ -40,6 +40,14 @@ install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT t
 install(FILES ${MAN_PAGES_GZ}
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 
+# The packages carry the release date (release_date.cmake) and the page is
+# written by Python.
+if(NOT Python3_Interpreter_FOUND)
+  leave_out("the packages and the browser page"
+            "no Python 3, which writes the page and works out the release date; Debian: python3")
+  return()
+endif()
+
 # add_sums(<target> <SHA256SUMS file> <file>...): the SHA256SUMS of the files,
 # by their names.
 function(add_sums target sums)
@@ -57,11 +65,10 @@ endfunction()
 #                   <prompt> <line end>)
 function(add_bundle_readme target output bundle title platform_word prompt line_end)
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${output}
-            -DBUNDLE=${bundle} "-DTITLE=${title}" -DPLATFORM_WORD=${platform_word}
-            "-DPROMPT=${prompt}" -DLINE_END=${line_end}
-            -P ${PROJECT_SOURCE_DIR}/packaging/readme.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/readme.cmake
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/readme.py
+            ${PROJECT_SOURCE_DIR}/README.md ${output} ${bundle} ${title} ${platform_word}
+            ${prompt} ${line_end}
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/readme.py
     COMMENT "Writing ${output}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})
@@ -142,15 +149,15 @@ else()
   dep5_text(LICENSE_TEXT "${text}")
   dep5_text(NOTICES_TEXT "${NOTICES}")
   string(REGEX REPLACE "^Copyright \\(c\\) " "" COPYRIGHT_HOLDER "${COPYRIGHT_LINE}")
-  configure_file(packaging/debian/copyright ${DEBIAN_DIR}/copyright @ONLY)
-  configure_file(packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${DEBIAN_DIR}/copyright @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
   add_gzipped(debian-changelog ${DEBIAN_DIR}/changelog)
   # A package whose version has no Debian revision is native: its changelog is
   # changelog.gz, not changelog.Debian.gz.
   install(FILES ${DEBIAN_DIR}/copyright ${DEBIAN_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME}
           COMPONENT debian EXCLUDE_FROM_ALL)
-  install(FILES packaging/debian/lintian-overrides
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME}
           COMPONENT debian EXCLUDE_FROM_ALL)
 
@@ -158,7 +165,7 @@ else()
   set(CPACK_LINUX_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
   set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
   add_sums(linux-sums ${LINUX_DIR}/SHA256SUMS ${TOOL_FILES} ${MAN_PAGES})
-  file(WRITE ${LINUX_DIR}/NOTICES "${NOTICES}")
+  file(CONFIGURE OUTPUT ${LINUX_DIR}/NOTICES CONTENT "@NOTICES@" @ONLY)
   add_bundle_readme(linux-readme ${LINUX_DIR}/README.md linux
     "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux "$" LF)
   install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CPACK_LINUX_BUNDLE}
@@ -222,25 +229,27 @@ if(RELEASE_PROGRAMS)
 endif()
 
 # The browser page: both tools' modules of the sub-build wasm32-browser
-# (targets/cross.cmake) in one HTML file (browser_page.cmake), in browser/.
+# (targets/cross.cmake) in one HTML file (browser_page.py), in browser/.
 set(BROWSER_PAGE)
 if(TARGET wasm32-browser)
   set(BROWSER_PAGE ${CMAKE_BINARY_DIR}/browser/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-browser.html)
-  set(modules)
+  # Each tool's choice: its program's name, its name, its summary
+  # (tools.cmake) and its module.
+  set(tool_choices)
   set(module_files)
   foreach(tool ${TOOLS})
     get_target_property(module wasm32-browser ${tool})
-    list(APPEND modules ${tool}=${module})
+    list(APPEND tool_choices --tool ${tool} ${${tool}_NAME} ${${tool}_SUMMARY} ${module})
     list(APPEND module_files ${module})
   endforeach()
   add_custom_command(OUTPUT ${BROWSER_PAGE}
-    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUTPUT=${BROWSER_PAGE}
-            -DVERSION=${PROJECT_VERSION} "-DMODULES=${modules}"
-            -P ${PROJECT_SOURCE_DIR}/packaging/browser_page.cmake
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/browser_page.py
+            --template ${PROJECT_SOURCE_DIR}/platform/browser.html
+            --man ${PROJECT_SOURCE_DIR}/man/tool.1.in --license ${LICENSE_FILE}
+            --license-name ${LICENSE_NAME} --copyright-line ${COPYRIGHT_LINE}
+            --version ${PROJECT_VERSION} ${tool_choices} --output ${BROWSER_PAGE}
     DEPENDS ${module_files} ${PROJECT_SOURCE_DIR}/platform/browser.html ${LICENSE_FILE}
-            ${PROJECT_SOURCE_DIR}/packaging/license.cmake
-            ${PROJECT_SOURCE_DIR}/man/tool.1.in ${PROJECT_SOURCE_DIR}/targets/tools.cmake
-            ${PROJECT_SOURCE_DIR}/packaging/browser_page.cmake
+            ${PROJECT_SOURCE_DIR}/man/tool.1.in ${PROJECT_SOURCE_DIR}/packaging/browser_page.py
     COMMENT "Writing ${BROWSER_PAGE}"
     VERBATIM)
   add_custom_target(browser-page ALL DEPENDS ${BROWSER_PAGE})

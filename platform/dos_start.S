@@ -8,7 +8,7 @@
 //
 // The C++ code is built with -m16 and -mregparm=3: calls and returns are 32-bit,
 // and the first arguments travel in EAX and EDX.
-#include "translator/statuses.h"
+#include "../translator/statuses.h"
 
 // The start-up's own status and message, from the list of statuses.
 #define START_IGNORED(...)

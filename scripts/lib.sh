@@ -175,8 +175,10 @@ configure_and_build() {
   for architecture in "${BUILD_ARCHITECTURES[@]}"; do ensure_architecture "$architecture"; done
   ensure_packages "${BUILD_PACKAGES[@]}"
   fetch_debian13_musl
+  # Debian's own python3, which has the python3-* packages installed here,
+  # whatever python3 comes first on PATH.
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DREQUIRE_ALL=ON \
-        "-DMusl_ROOT=$MUSL_ROOT" >/dev/null
+        "-DMusl_ROOT=$MUSL_ROOT" -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
   SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(cat "$BUILD/release_epoch")}"
   export SOURCE_DATE_EPOCH
   cmake --build "$BUILD" -j "$(nproc)"

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Pellam
 # The browser programs: ostrel.wasm and marrick.wasm, WebAssembly modules
 # (toolchains/wasm32-browser.cmake) that the page runs (platform/browser.html,
-# made by packaging/browser_page.cmake), in browser/.
+# made by packaging/browser_page.py), in browser/.
 #
 # Each module has one export, run, and the memory; it imports the page's
 # three functions (platform/browser.cpp). It is linked small, with link-time

@@ -40,19 +40,17 @@ function(add_dos_image target file)
 endfunction()
 
 # platform_code(<target>): compiles the code of <target> (a program, or the
-# translator that they link) small, for link-time optimisation.
+# translator that they link) small, for link-time optimisation. A library's
+# objects hold the compiler's intermediate code (-flto): CMake archives them,
+# as for any library with link-time optimisation, with g++'s own archiver,
+# which indexes their symbols.
 function(platform_code target)
   target_compile_options(${target} PRIVATE ${DOS_FLAGS})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+  endif()
 endfunction()
-
-# The logic's compact build (translator/config.h): numbers a digit at a time
-# and a small output block. A switch of the translator's usage requirements,
-# so that the programs see the logic's headers as it does.
-target_compile_definitions(translator PUBLIC TRANSLATOR_COMPACT)
-# Its objects hold the compiler's intermediate code (-flto): CMake archives
-# them, as for any library with link-time optimisation, with g++'s own
-# archiver, which indexes their symbols.
-set_target_properties(translator PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
 
 # platform_program(<target> <tool>): the program <target> as a .COM program,
 # named in capitals, in dos/.

@@ -36,13 +36,11 @@ if(NOT LINUX_LIBRARY STREQUAL "glibc")
   if(LINUX_LIBRARY)
     set(Musl_TRIPLET ${LINUX_LIBRARY})
   endif()
-  find_package(Musl)
+  find_package(Musl QUIET)
 endif()
 if(Musl_FOUND)
   set(NATIVE_LIBRARY musl)
   message(STATUS "Native tools: linked statically with musl (${Musl_LIBRARY_DIR})")
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
-                  OUTPUT_VARIABLE COMPILER_INCLUDE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
 elseif(CMAKE_CROSSCOMPILING AND NOT LINUX_LIBRARY STREQUAL "glibc")
   # targets/cross.cmake starts such a sub-build only where it found musl.
   message(FATAL_ERROR "the tools for ${CMAKE_SYSTEM_PROCESSOR} need its musl"
@@ -84,8 +82,8 @@ function(platform_code target)
   if(NOT NATIVE_LIBRARY STREQUAL "musl")
     return()
   endif()
-  target_compile_options(${target} PRIVATE
-    -nostdinc "SHELL:-isystem ${Musl_INCLUDE_DIR}" "SHELL:-isystem ${COMPILER_INCLUDE_DIR}" -fno-pie)
+  target_link_libraries(${target} PRIVATE Musl::headers)
+  target_compile_options(${target} PRIVATE -fno-pie)
   target_link_options(${target} INTERFACE -no-pie)
 endfunction()
 
@@ -103,16 +101,13 @@ function(platform_program target tool)
   elseif(NATIVE_LIBRARY STREQUAL "system-static")
     target_link_options(${target} PRIVATE -static -s)
   else()
-    # Start files first, then the objects, then musl's C library, then
-    # GCC's own library libgcc, then crtn.o. Nothing else is linked in, so
-    # the program is our code and musl's, as the package's copyright file
-    # says; libgcc gives only what the processor lacks an instruction for
-    # (counting a word's leading or trailing zero bits on RISC-V without its
-    # bit manipulation extension), and nothing where it has them.
-    target_link_options(${target} PRIVATE -static -no-pie -nostdlib -s
-      ${Musl_LIBRARY_DIR}/crt1.o ${Musl_LIBRARY_DIR}/crti.o)
-    target_link_libraries(${target} PRIVATE
-      ${Musl_LIBRARY_DIR}/libc.a gcc ${Musl_LIBRARY_DIR}/crtn.o)
+    # musl alone (cmake/FindMusl.cmake), so that the program is our code and
+    # musl's, as the package's copyright file says; libgcc gives only what
+    # the processor lacks an instruction for (counting a word's leading or
+    # trailing zero bits on RISC-V without its bit manipulation extension),
+    # and nothing where it has them.
+    target_link_options(${target} PRIVATE -no-pie -s)
+    target_link_libraries(${target} PRIVATE Musl::libc)
   endif()
   # Without the compilers' version notes: nothing in the program is unneeded.
   # Only a polish: where the toolchain has no objcopy (LLVM's alone, macOS),

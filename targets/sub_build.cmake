@@ -11,26 +11,30 @@
 # Variables: SOURCE_DIR, BINARY_DIR, SETTINGS (a file of configure arguments,
 # one a line), NINJA, STAMP (written last), DEPFILE.
 cmake_minimum_required(VERSION 3.20)
-set(applied ${BINARY_DIR}/settings-applied.txt)
-file(STRINGS ${SETTINGS} settings)
+set(applied "${BINARY_DIR}/settings-applied.txt")
+# An argument a line, whatever letters a path holds, a list's semicolons kept.
+file(READ "${SETTINGS}" settings)
+string(REPLACE ";" "\\;" settings "${settings}")
+string(REGEX REPLACE "\n$" "" settings "${settings}")
+string(REPLACE "\n" ";" settings "${settings}")
 set(configured FALSE)
-if(EXISTS ${BINARY_DIR}/build.ninja AND EXISTS ${applied})
-  file(READ ${SETTINGS} wanted)
-  file(READ ${applied} had)
+if(EXISTS "${BINARY_DIR}/build.ninja" AND EXISTS "${applied}")
+  file(READ "${SETTINGS}" wanted)
+  file(READ "${applied}" had)
   if(wanted STREQUAL had)
     set(configured TRUE)
   endif()
 endif()
 if(NOT configured)
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -G Ninja
-                          -DCMAKE_MAKE_PROGRAM=${NINJA} ${settings}
+  execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${BINARY_DIR}" -G Ninja
+                          "-DCMAKE_MAKE_PROGRAM=${NINJA}" ${settings}
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "configuring the sub-build in ${BINARY_DIR} failed")
   endif()
-  file(COPY_FILE ${SETTINGS} ${applied})
+  file(COPY_FILE "${SETTINGS}" "${applied}")
 endif()
-execute_process(COMMAND ${NINJA} -C ${BINARY_DIR} RESULT_VARIABLE status)
+execute_process(COMMAND "${NINJA}" -C "${BINARY_DIR}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the sub-build in ${BINARY_DIR} failed")
 endif()
@@ -38,7 +42,7 @@ endif()
 # ninja_lines(<variable> <tool>...): the lines that ninja -t <tool>... prints
 # about the sub-build.
 function(ninja_lines variable)
-  execute_process(COMMAND ${NINJA} -C ${BINARY_DIR} -t ${ARGN}
+  execute_process(COMMAND "${NINJA}" -C "${BINARY_DIR}" -t ${ARGN}
                   OUTPUT_VARIABLE listed RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "ninja -t ${ARGN} failed in ${BINARY_DIR}")
@@ -55,7 +59,7 @@ list(FILTER outputs EXCLUDE REGEX ": phony$")
 set(made)
 foreach(file ${outputs})
   string(REGEX REPLACE ": .*" "" file "${file}")
-  cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${BINARY_DIR} NORMALIZE)
+  cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${BINARY_DIR}" NORMALIZE)
   list(APPEND made "${file}")
 endforeach()
 
@@ -71,7 +75,7 @@ foreach(tool "inputs" "inputs;build.ninja" "deps")
     if(file STREQUAL "")
       continue()
     endif()
-    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${BINARY_DIR} NORMALIZE)
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${BINARY_DIR}" NORMALIZE)
     # Its own intermediate files are its own business, and Ninja's phony
     # targets are no files.
     cmake_path(IS_PREFIX BINARY_DIR "${file}" inside)
@@ -84,11 +88,11 @@ endforeach()
 list(REMOVE_DUPLICATES read)
 
 # A depfile as compilers write one: the stamp, then every file, a space in a
-# name escaped.
-set(lines "${STAMP}:")
+# name escaped, the stamp's too.
+string(REPLACE " " "\\ " lines "${STAMP}:")
 foreach(file ${read})
   string(REPLACE " " "\\ " file "${file}")
   string(APPEND lines " \\\n  ${file}")
 endforeach()
-file(WRITE ${DEPFILE} "${lines}\n")
-file(TOUCH ${STAMP})
+file(WRITE "${DEPFILE}" "${lines}\n")
+file(TOUCH "${STAMP}")

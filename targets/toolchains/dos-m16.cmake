@@ -16,3 +16,6 @@ set(CMAKE_ASM_FLAGS_INIT "${DOS_MACHINE_FLAGS}")
 # There is no C library to link a test program against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(TOOL_PLATFORM dos)
+# The logic's compact build (translator/config.h): numbers a digit at a time
+# and a small output block.
+set(TRANSLATOR_COMPACT ON)
