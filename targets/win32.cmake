@@ -19,11 +19,6 @@ set(WIN32_LINK_FLAGS
   # of failing at the first call they lack.
   -Wl,--major-subsystem-version,5,--minor-subsystem-version,1
   -Wl,--major-os-version,5,--minor-os-version,1)
-# A program is linked by a plain compiler call, without the import library
-# and the image version (0.0 for a target without VERSION) that CMake asks of
-# the linker for every program: the image version stays the linker's 1.0.
-set(CMAKE_CXX_LINK_EXECUTABLE
-  "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
 
 # The version resource's four numbers, from project()'s version.
 set(WIN32_VERSION_NUMBERS)
@@ -56,6 +51,13 @@ function(platform_program target tool)
   set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${WIN32_MANIFEST})
   target_sources(${target} PRIVATE ${script})
   target_link_options(${target} PRIVATE ${WIN32_LINK_FLAGS})
+  # The image version: CMake's link rule gives the one of the target's
+  # VERSION, 0.0 without one (and VERSION would name the program
+  # ostrel.exe-1.0, beside a link to it); the programs keep the linker's own,
+  # 1.0, given again after the rule's, where the linker takes the last. (The
+  # import library that the rule also asks of the linker is not made, as a
+  # program exports nothing.)
+  target_link_libraries(${target} PRIVATE -Wl,--major-image-version,1,--minor-image-version,0)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${OUTPUT_ROOT}/win32)
 endfunction()
 
