@@ -32,6 +32,14 @@ if(Musl_ROOT)
   list(PREPEND _musl_includes ${Musl_ROOT}/usr/include/${Musl_TRIPLET})
   list(PREPEND _musl_libraries ${Musl_ROOT}/usr/lib/${Musl_TRIPLET})
 endif()
+# The folders found are cached; they are looked for again where Musl_ROOT
+# changed since.
+if(NOT "${Musl_ROOT}" STREQUAL "${MUSL_SEARCHED_ROOT_${Musl_TRIPLET}}")
+  unset(MUSL_INCLUDE_DIR_${Musl_TRIPLET} CACHE)
+  unset(MUSL_LIBRARY_DIR_${Musl_TRIPLET} CACHE)
+  set(MUSL_SEARCHED_ROOT_${Musl_TRIPLET} "${Musl_ROOT}" CACHE INTERNAL
+      "the Musl_ROOT under which musl for ${Musl_TRIPLET} was looked for")
+endif()
 find_path(MUSL_INCLUDE_DIR_${Musl_TRIPLET} stdlib.h
   PATHS ${_musl_includes} NO_DEFAULT_PATH
   DOC "musl's headers for ${Musl_TRIPLET}")
@@ -70,5 +78,6 @@ if(Musl_FOUND AND NOT TARGET Musl::headers)
   add_library(Musl::libc INTERFACE IMPORTED)
   set_target_properties(Musl::libc PROPERTIES
     INTERFACE_LINK_OPTIONS "-static;-nostdlib;${Musl_LIBRARY_DIR}/crt1.o;${Musl_LIBRARY_DIR}/crti.o"
+    INTERFACE_LINK_DEPENDS "${Musl_LIBRARY_DIR}/crt1.o;${Musl_LIBRARY_DIR}/crti.o"
     INTERFACE_LINK_LIBRARIES "Musl::headers;${Musl_LIBRARY_DIR}/libc.a;gcc;${Musl_LIBRARY_DIR}/crtn.o")
 endif()

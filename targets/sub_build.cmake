@@ -75,6 +75,10 @@ foreach(tool "inputs" "inputs;build.ninja" "deps")
     if(file STREQUAL "")
       continue()
     endif()
+    # ninja -t inputs quotes a name as a shell would where it must (a space).
+    if(file MATCHES "^'(.*)'$")
+      string(REPLACE "'\\''" "'" file "${CMAKE_MATCH_1}")
+    endif()
     cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${BINARY_DIR}" NORMALIZE)
     # Its own intermediate files are its own business, and Ninja's phony
     # targets are no files.

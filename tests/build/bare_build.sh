@@ -48,7 +48,7 @@ while IFS=$'\t' read -r _ triplet name; do
 done < "$work/build/other_linux_machines.tsv"
 [ -n "$linux_names" ] || fail "the table names no Linux machine but this one"
 want="ostrel.exe and marrick.exe for 32-bit Windows (no i686-w64-mingw32-g++; Debian: g++-mingw-w64-i686)
-OSTREL.COM and MARRICK.COM for DOS (no g++ that makes 16-bit x86 code with binutils; Debian on x86: g++)
+OSTREL.COM and MARRICK.COM for DOS (no objcopy, which writes the flat image of a .COM program; Debian: binutils)
 ${linux_lines}the Debian package and the Linux tar.gz (they ship the tools linked with musl; Debian: musl-dev)
 the Windows and DOS zip (it holds the Windows and the DOS programs; the Windows programs and the DOS programs are left out)"
 [ "$left_out" = "$want" ] || fail "configure leaves out, it says:
