@@ -3,8 +3,10 @@
 # SPDX-FileCopyrightText: 2026 Pellam
 # Builds of the release from the same sources with the same SOURCE_DATE_EPOCH,
 # in different folders, one under umask 022 in UTC and one under umask 077
-# fourteen hours east (Pacific/Kiritimati), and, when this runs as root, one by
-# another user, give byte-identical dist/: programs, SHA256SUMS, Debian
+# fourteen hours east (Pacific/Kiritimati), from a copy of the sources at a
+# path with a space and a letter beyond ASCII, built in its own build/ as a
+# clone is, and, when this runs as root, one by another user, give
+# byte-identical dist/: programs, SHA256SUMS, Debian
 # packages and tar.gz files of every Linux machine, the zip, and the browser
 # page. The packages' folders are 0755 and their files 0644 or 0755 all the
 # same.
@@ -19,8 +21,8 @@ export SOURCE_DATE_EPOCH=1794069002
 [ "$(TZ=Pacific/Kiritimati date -d "@$SOURCE_DATE_EPOCH" +%z)" = "+1400" ] ||
   fail "the time zone Pacific/Kiritimati is unknown here (Debian: tzdata)"
 
-# build <folder> <umask> <time zone>: builds in $work/<folder>, and lists the
-# checksums of its dist/ in $work/<folder>/sums.
+# build <folder> <umask> <time zone>: builds the sources of $root in
+# $work/<folder>, and lists the checksums of its dist/ in $work/<folder>/sums.
 build() {
   (
     umask "$2"
@@ -31,18 +33,25 @@ build() {
     cd "$work/$1/dist" && sha256sum -- * > "$work/$1/sums"
   )
 }
+# copy_sources <folder>: the sources as a clone holds them, in <folder>.
+copy_sources() {
+  mkdir -p "$1"
+  tar -C "$root" --exclude=./build --exclude=./build-native --exclude=./dist --exclude=./.git \
+    -cf - . | tar -C "$1" -xf -
+}
 build one 022 UTC
-build two 077 Pacific/Kiritimati
-builds="one two"
+spaced="a b/prüfung"
+copy_sources "$work/$spaced"
+root="$work/$spaced" build "$spaced/build" 077 Pacific/Kiritimati
+builds=(one "$spaced/build")
 if [ "$(id -u)" = 0 ]; then
   # The other user builds a copy of the sources, and of the unpacked musl
   # that Musl_ROOT names, in the work folder, as both may lie where only root
   # can read them (under /root); at another path too, which the programs
   # must not show either.
   chmod 755 "$work"
-  mkdir "$work/three" "$work/sources"
-  tar -C "$root" --exclude=./build --exclude=./build-native --exclude=./dist --exclude=./.git \
-    -cf - . | tar -C "$work/sources" -xf -
+  mkdir "$work/three"
+  copy_sources "$work/sources"
   musl=""
   if [ -n "${Musl_ROOT:-}" ]; then
     cp -R "$Musl_ROOT" "$work/musl"
@@ -51,10 +60,10 @@ if [ "$(id -u)" = 0 ]; then
   chown nobody: "$work/three"
   setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/three" Musl_ROOT="$musl" \
     bash -c "$(declare -f build); set -euo pipefail; root='$work/sources' work='$work' build three 022 UTC"
-  builds="one two three"
+  builds+=(three)
 fi
 cat "$work/one/sums"
-for other in $builds; do
+for other in "${builds[@]}"; do
   diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
 done
 # A Debian package and a tar.gz for each Linux machine, the zip, the four
@@ -63,7 +72,7 @@ machines="$(($(wc -l < "$work/one/other_linux_machines.tsv") + 1))"
 artefacts=$((2 * machines + 7))
 [ "$(wc -l < "$work/one/sums")" = "$artefacts" ] || fail "expected $artefacts artefacts"
 
-dist="$work/two/dist"
+dist="$work/$spaced/build/dist"
 modes="$(for deb in "$dist"/*.deb; do dpkg-deb -c "$deb"; done | awk '{print $1}'
          for bundle in "$dist"/*.tar.gz; do tar -tvzf "$bundle"; done | awk '{print $1}'
          unzip -Z "$dist"/*.zip | awk '/^[-d]/ {print $1}')"
