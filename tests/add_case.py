@@ -16,7 +16,8 @@ and say whether they are right before you commit. The case is written as the
 table's last line, to run plainly on every build; give it "only", "except"
 or "also" in the table by hand where it needs them (harness/table.py). Then
 the native tests of its part run the whole table, the new case among it, in
-every native way, on the same tools.
+every native way, on the same tools; the command fails where they report no
+run of the new case.
 
 The tools are those of build-native/targets (the preset "native") or of
 build/targets, or of the folder --tools names.
@@ -70,7 +71,7 @@ def insert(text, closing, line):
     (the first such line after the block's opening)."""
     at = text.index(closing)
     before = text[:at].rstrip("\n")
-    return before + ",\n" + line + "\n" + text[at:]
+    return before + ",\n" + line + text[at:]
 
 
 def with_additions(text, case, image):
@@ -164,10 +165,13 @@ def main():
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     # The new case's runs and the summary; everything where a run failed.
     lines = run.stdout.splitlines()
+    ran = [line for line in lines if options.id in line.split()]
     if run.returncode == 0:
-        lines = [line for line in lines
-                 if options.id in line.split() or line.startswith("Ran ")] + lines[-1:]
+        lines = ran + [line for line in lines if line.startswith("Ran ")] + lines[-1:]
     print("\n".join(lines))
+    if not ran:
+        print("FAIL: the tests of the part %s ran no run of %s" % (options.part, options.id))
+        return 1
     return run.returncode
 
 

@@ -18,9 +18,11 @@
         sample.dll and odd.dll are written as TRAPS gives their section
         tables, and each "$ " line of OUTPUT and TRAPS is run and its output
         after the banner compared; each command of EXAMPLES runs in bash
-        (GNU parallel's too), ends with 0 and prints only banners and the
-        lines that OUTPUT shows for sample.dll, each after a file's name where
-        it takes a whole folder.
+        (GNU parallel's too), ends with 0 and prints, every line compared as
+        it comes (an empty one too), the run on sample.dll that OUTPUT shows
+        (the lookup of the address it names, or the listing), whole or
+        without its banner; where it takes a whole folder, the lookup's
+        answer after each file's name, once per file, and nothing else.
     check_docs.py status-table PAGE README
         The man page's EXIT STATUS section names every status of the logic's
         table (translator/statuses.h) and no other, each fault with its
@@ -386,31 +388,44 @@ def check_examples(page, folder, work):
             shown[tuple(args)] = lines
             if printed != lines:
                 problems.append("%s: %s prints %r, not %r" % (title, " ".join(args), printed, lines))
-    # The lines a command of EXAMPLES may print: the banners', and those
-    # OUTPUT shows for sample.dll, after a file's name where a folder is
-    # taken whole.
-    answers = set()
-    for args, lines in shown_examples(text, "OUTPUT"):
-        answers.update(lines)
+    # What a command of EXAMPLES prints, every line of it as it comes: a
+    # run on sample.dll (a lookup of an address that OUTPUT shows, where the
+    # command names that address, or else the listing), whole or without its
+    # banner (the lines OUTPUT shows); over a folder, the lookup's answer
+    # after each file's name, once per file and nothing else.
+    outputs = {tuple(args[2:]): lines for args, lines in shown_examples(text, "OUTPUT")
+               if args[1:2] == ["sample.dll"]}
     path = os.path.abspath(folder) + os.pathsep + os.environ.get("PATH", "")
     for command in commands(text):
         count += 1
         run = subprocess.run(["bash", "-c", command], cwd=work, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, env=dict(os.environ, PATH=path), check=False)
-        lines = run.stdout.decode("utf-8", "replace").split("\n")[:-1]
-        lines = [line for line in lines
-                 if line and not any(re.fullmatch(p, line) for p in check.BANNER_PATTERNS)]
-        named = [re.match(r"(dir/.*?)(?:: |\t)(.*)", line) for line in lines]
-        answered = [found.group(2) if found else line for found, line in zip(named, lines)]
-        wrong = [line for line in answered if line not in answers]
-        # A command over the folder answers once for each of its files.
-        if " dir " in command and sorted(found.group(1) for found in named if found) != sorted(
-                folder_files):
-            wrong.append("not a line for each file of dir: %r" % lines)
-        if run.returncode != 0 or not answered or wrong:
-            problems.append("EXAMPLES: %s ends with %d and prints %r%s"
-                            % (" ".join(command.split()), run.returncode, wrong or answered,
-                               run.stderr.decode("utf-8", "replace")[-300:]))
+        lines = run.stdout.decode("utf-8", "replace").split("\n")
+        lines = lines[:-1] if lines[-1:] == [""] else lines + ["(no line end)"]
+        tool = re.search(r"\b(ostrel|marrick)\b", command)
+        looked_up = [key for key in outputs if key and tool and re.search(
+            r"(?<![\w.])%s(?![\w.])" % re.escape(key[0]), command)]
+        key = looked_up[0] if looked_up else ()
+        wrong = []
+        if " dir " in command:
+            named = [re.fullmatch(r"(dir/.*?)(?:: |\t)(.*)", line) for line in lines]
+            wrong = [line for found, line in zip(named, lines)
+                     if not found or [found.group(2)] != outputs.get(key)]
+            # A command over the folder answers once for each of its files.
+            if sorted(found.group(1) for found in named if found) != sorted(folder_files):
+                wrong.append("not one line for each file of dir")
+        elif not tool or key not in outputs:
+            wrong = ["no run of a tool on sample.dll that OUTPUT shows"]
+        else:
+            banner = subprocess.run([os.path.join(os.path.abspath(folder), tool.group(1))],
+                                    stdout=subprocess.PIPE, check=False).stdout.decode(
+                                        "utf-8", "replace").split("\n")[:check.BANNER_LINES]
+            if lines not in (banner + outputs[key], outputs[key]):
+                wrong = ["not %r, whole or without its banner" % (banner + outputs[key])]
+        if run.returncode != 0 or not lines or wrong:
+            problems.append("EXAMPLES: %s ends with %d and prints %r: %s%s"
+                            % (" ".join(command.split()), run.returncode, lines,
+                               "; ".join(wrong), run.stderr.decode("utf-8", "replace")[-300:]))
     return problems, count
 
 

@@ -40,7 +40,7 @@ import sys
 import threading
 import time
 
-from harness import browser, check, images, loopback, runtime, table, ways
+from harness import browser, check, images, loopback, runtime, statuses as exits, table, ways
 from harness.check import Result, TOOL_NAMES
 from harness.man import rendered, section
 
@@ -52,15 +52,39 @@ def man_statuses(man):
     return " ".join(section(rendered(man), "EXIT STATUS").split())
 
 
-def meaning_problems(shown, statuses, output=""):
+def man_placeholders(man):
+    """{status: the words in italics of its meaning}: the names that stand
+    for a value (10's section i), which the page fills in from the message,
+    read from the man page's roff source."""
+    with open(man, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    found, status, in_meaning = {}, None, False
+    for previous, line in zip([""] + lines, lines):
+        if line.startswith(".SH "):
+            in_meaning = False
+            status = None if line != ".SH EXIT STATUS" else "section"
+        elif status is not None and previous == ".TP" and re.fullmatch(r"\.B \d+", line):
+            status, in_meaning = int(line.split()[1]), True
+        elif in_meaning and (line == ".br" or line.startswith((".TP", ".PP"))):
+            in_meaning = False
+        elif in_meaning and re.match(r"\.I[RB]? ", line):
+            word = line.split()[1].strip('"')
+            found.setdefault(status, set()).add(word)
+    return found
+
+
+def meaning_problems(shown, statuses, output="", placeholders=None):
     """What is wrong with an exit status as the page shows it: the number,
     then the text that the man page's entry for it gives before its message,
-    as a sentence."""
+    as a sentence, each name that stands for a value (placeholders,
+    man_placeholders()) filled in."""
     match = browser.STATUS.fullmatch(shown)
     if not match:
         return ["the exit status shows as %r, not as its number and meaning" % shown]
     number, meaning = match.groups()
-    if re.search(r"\{\w+\}", meaning):
+    unfilled = [word for word in sorted((placeholders or {}).get(int(number), ()))
+                if re.search(r"(?<!\w)%s(?!\w)" % re.escape(word), meaning)]
+    if re.search(r"\{\w+\}", meaning) or unfilled:
         return ["the exit status shows as %r, a word of its meaning not filled in" % shown]
     # A word that stands for a value (10's section) is filled in from the
     # message, the output's last line: its number there is the man page's name.
@@ -74,9 +98,21 @@ def meaning_problems(shown, statuses, output=""):
 
 
 def result(shown_output, shown_status, statuses):
-    """A check.Result of what the page shows."""
+    """A check.Result of what the page shows (statuses: the man page's
+    section and its placeholders, Statuses)."""
     return Result(browser.status_number(shown_status), shown_output.encode("utf-8"),
-                  problems=meaning_problems(shown_status, statuses, shown_output))
+                  problems=meaning_problems(shown_status, statuses.text, shown_output,
+                                            statuses.placeholders))
+
+
+class Statuses:
+    """What the man page says of the exit statuses: its EXIT STATUS section
+    rendered on one line (text), and the words in italics of each meaning
+    (placeholders)."""
+
+    def __init__(self, man):
+        self.text = man_statuses(man)
+        self.placeholders = man_placeholders(man)
 
 
 # --------------------------------------------------------------- the table
@@ -90,6 +126,8 @@ class Browser(ways.Host):
         super().__init__({}, folder, table_)
         self.page, self.statuses = page, statuses
         self.gone = os.path.join(os.path.dirname(folder), os.path.basename(folder) + "-gone")
+        # What a run cut short (a timeout, an interrupt) left behind.
+        shutil.rmtree(self.gone, ignore_errors=True)
         self.gone_count = 0
 
     def way_plain(self, case, args):
@@ -578,12 +616,20 @@ def axe_problems(page):
     return ["axe-core: %s" % violation for violation in found]
 
 
+# A person's pace at the keyboard: seconds from one key to the next.
+PACE = 0.35
+
+
 def told_problems(page, cases, folder, statuses):
     """A screen reader is told the answer once, when the person has stopped
     typing or chosen a file: the page's one live region (the exit status is
     shown, not told) takes the result line or the message, or a listing's
-    status, once per answer and not at every key."""
+    status, once per answer: nothing as the page opens, not at every key
+    (typed at a person's pace), and not again when the focus leaves the
+    address. Everything the region said is read, in order."""
     page.open(page.url)
+    page.read()
+    time.sleep(1.5)  # what the page would tell as it opens, it tells by now
     live = page.script("""
         return [...document.querySelectorAll("body *")].filter(element => {
           const role = element.getAttribute("role") || (element.tagName === "OUTPUT" ? "status" : "");
@@ -594,7 +640,8 @@ def told_problems(page, cases, folder, statuses):
     if len(live) != 1:
         return ["the page has %d live regions (%r), not one that tells the answer"
                 % (len(live), live)]
-    problems = []
+    opening = page.script("return document.getElementById(arguments[0]).textContent", live[0])
+    problems = ["as it opens the page tells %r" % opening] if opening else []
     page.choose_tool("Ostrel")  # which Firefox's driver chooses again, a change that is told
     page.read()
     time.sleep(2)
@@ -611,19 +658,35 @@ def told_problems(page, cases, folder, statuses):
             time.sleep(0.05)
         time.sleep(2)  # the page tells nothing more
         return page.script("return toldTexts")
-    listing = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
-    problems += case_problems(case_of(cases, "list-ostrel"), listing, statuses)
-    want = [listing[1]]
+    # A fault of the file with no address: its message, not the status.
+    fault = case_of(cases, "not-mz")
+    shown = page.run(TOOL_NAMES[fault["tool"]], os.path.join(folder, *fault["args"]), None)
+    problems += case_problems(fault, shown, statuses)
+    want = fault["stdout"][-1:]
     got = settled(1)
     if got != want:
-        problems.append("a listing chosen is told as %r, not %r" % (got, want))
-    page.type_address("0x1010")  # key by key: each one runs the tool
+        problems.append("%s chosen is told as %r, not %r" % (fault["args"][0], got, want))
+    listing = page.run("Ostrel", os.path.join(folder, "basic.exe"), None)
+    problems += case_problems(case_of(cases, "list-ostrel"), listing, statuses)
+    want.append(listing[1])
+    got = settled(2)
+    if got[1:] != want[1:]:
+        problems.append("a listing chosen is told as %r, not %r" % (got[1:], want[1:]))
+    # Key by key at a person's pace: each key runs the tool, and only the
+    # last answer is told.
+    page.type_address("0x1010", pace=PACE)
     shown = page.read()
     problems += case_problems(case_of(cases, "lookup-ostrel"), shown, statuses)
     want.append(shown[0].rstrip("\n").split("\n")[-1])
-    got = settled(2)
-    if got != want:
-        problems.append("0x1010 typed is told as %r, not %r" % (got[1:], want[1:]))
+    got = settled(3)
+    if got[2:] != want[2:]:
+        problems.append("0x1010 typed at %d ms a key is told as %r, not %r"
+                        % (PACE * 1000, got[2:], want[2:]))
+    # The focus leaves the address, which is as it was: nothing more is told.
+    page.driver.keys(["Tab"])
+    got = settled(3)
+    if got[3:]:
+        problems.append("leaving the address by Tab tells %r again" % got[3:])
     page.type_address("")
     return problems
 
@@ -692,6 +755,34 @@ def scheme_problems(options, url, cases, folder, statuses, scheme):
         page.close()
 
 
+def cancel_problems(page, cases, folder, statuses):
+    """The file chooser opened again and closed without a choice (a click of
+    the pointer on the image, whose chooser each engine's driver closes at
+    once) keeps the image chosen: the address typed next is looked up in
+    it."""
+    page.open(page.url)
+    problems = case_problems(case_of(cases, "list-ostrel"),
+                             page.run("Ostrel", os.path.join(folder, "basic.exe"), None), statuses)
+    page.script("""
+        window.chooserClosed = 0;
+        arguments[0].addEventListener("cancel", () => chooserClosed++);
+        arguments[0].addEventListener("change", () => chooserClosed++);""",
+                page.controls["image"])
+    page.driver.click(page.controls["image"])
+    deadline = time.monotonic() + 10
+    while not page.script("return chooserClosed") and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if not page.script("return chooserClosed"):
+        problems.append("the chooser opened by a click never closed")
+    chosen = page.script(
+        "return Array.from(arguments[0].files, file => file.name)", page.controls["image"])
+    if chosen != ["basic.exe"]:
+        problems.append("after the chooser closed without a choice, the image chosen is %r"
+                        % chosen)
+    page.type_address("1010")
+    return problems + case_problems(case_of(cases, "lookup-ostrel"), page.read(), statuses)
+
+
 def again_problems(page, cases, folder, statuses):
     """The same file chosen again is read anew: one that has changed since
     it was first chosen gives its new answer."""
@@ -713,8 +804,30 @@ def again_problems(page, cases, folder, statuses):
     problems += case_problems(case_of(cases, "list-ostrel"), page.read(), statuses)
     if page.script("return runsStarted") < 1:
         problems.append("the same file chosen again ran nothing")
-    # Changed since, it gives its new answer.
+    # Changed on disk, and run again without choosing it again: an engine
+    # that reads it no more (status 3) is said to under the status, and the
+    # page says to choose it again, also in what it tells.
     shutil.copy(os.path.join(folder, "dosprog.exe"), path)
+    page.run_again()
+    output, shown = page.read()
+    unread = page.script("""
+        const hint = [...document.querySelectorAll("main p")].find(
+          p => !p.hidden && /choose it again/i.test(p.textContent));
+        return hint ? hint.textContent : null;""")
+    if browser.status_number(shown) == exits.CANNOT_OPEN and not unread:
+        problems.append("the file changed since it was chosen shows %r with no word to choose it "
+                        "again" % shown)
+    if browser.status_number(shown) != exits.CANNOT_OPEN and unread:
+        problems.append("the page says %r, but shows %r" % (unread, shown))
+    if unread:
+        deadline = time.monotonic() + 5
+        told = ""
+        while unread not in told and time.monotonic() < deadline:
+            time.sleep(0.05)
+            told = page.script("return document.querySelector('[aria-live=polite]').textContent")
+        if unread not in told:
+            problems.append("the page tells %r, without %r" % (told, unread))
+    # Changed since, and chosen again, it gives its new answer.
     page.choose_image(path, again=True)
     output, shown = page.read()
     want = case_of(cases, "list-ostrel")
@@ -773,6 +886,8 @@ def run_page(options, url, folder, statuses, tally):
         tally.report("the keyboard alone", keyboard_problems(page, cases, folder, statuses))
         tally.report("the answer told once", told_problems(page, cases, folder, statuses))
         tally.report("the same file chosen again", again_problems(page, cases, folder, statuses))
+        tally.report("the chooser closed without a choice",
+                     cancel_problems(page, cases, folder, statuses))
         tally.report("a dropped file", drop_problems(page, cases, folder, statuses))
         if chromium:  # a drag through Chromium's DevTools protocol
             tally.report("a file dragged and dropped (DevTools)",
@@ -836,7 +951,7 @@ def main():
     url = pathlib.Path(options.page).as_uri()
     folder = os.path.abspath(options.work)
     shutil.rmtree(folder, ignore_errors=True)
-    statuses = man_statuses(options.man)
+    statuses = Statuses(options.man)
     tally = check.Tally()
     if options.part == "page":
         run_page(options, url, folder, statuses, tally)

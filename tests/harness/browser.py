@@ -100,7 +100,10 @@ def missing(tests, found, engine="chromium"):
 # Each driver gives Page the same few things: get(url), find(name, role),
 # script(body, *args) (the body of a function, args of which may be
 # elements), select(element, text), upload(element, path or None),
-# type(element, text), clear(element), keys([...]) (a key's name, such as
+# click(element) (a click of the pointer, as a person's: on the file input it
+# opens the chooser, which each driver's browser closes at once without a
+# choice, as a person who cancels it), type(element, text), clear(element),
+# keys([...]) (a key's name, such as
 # "Tab" or "ArrowDown", or one character), screenshot() (PNG bytes),
 # window(width, height) and quit().
 
@@ -187,6 +190,10 @@ class Selenium:
         else:
             element.send_keys(path)
 
+    def click(self, element):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).move_to_element(element).click().perform()
+
     def type(self, element, text):
         element.send_keys(text)
 
@@ -272,6 +279,9 @@ class Firefox:
 
     def upload(self, element, path):
         self.ask("upload", element=int(element), paths=[] if path is None else [path])
+
+    def click(self, element):
+        self.ask("click", element=int(element))
 
     def type(self, element, text):
         self.ask("type", element=int(element), text=text)
@@ -409,13 +419,20 @@ class Page:
         self.driver.upload(self.controls["image"], path)
         self.image = path
 
-    def type_address(self, text):
-        """Empties the address field if it holds another text, and types text."""
+    def type_address(self, text, pace=None):
+        """Empties the address field if it holds another text, and types text;
+        with pace, key by key, pace seconds from one key to the next, as a
+        person types."""
         if self.address == text:
             return
         if self.address:
             self.driver.clear(self.controls["address"])
-        if text:
+        if text and pace:
+            for at, key in enumerate(text):
+                if at:
+                    time.sleep(pace)
+                self.driver.type(self.controls["address"], key)
+        elif text:
             self.driver.type(self.controls["address"], text)
         self.address = text
 

@@ -10,7 +10,8 @@
 //   launch {executable, prefs}      goto {url}       find {name, role}
 //   labelled {name, kind}: the inputs of that type that a label of that name names
 //   script {body, args}             select {element, value}
-//   upload {element, paths}         type {element, text}     keys {keys}
+//   upload {element, paths}         click {element}
+//   type {element, text}            keys {keys}
 //   screenshot {}                   viewport {width, height}  close {}
 //
 // A script is the body of a function (as WebDriver's Execute Script takes
@@ -64,6 +65,9 @@ const requests = {
   },
   async upload({element, paths}) {
     await elements[element].uploadFile(...paths);
+  },
+  async click({element}) {
+    await elements[element].click();
   },
   async type({element, text}) {
     await elements[element].type(text);
