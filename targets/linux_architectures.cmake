@@ -11,7 +11,7 @@
 # writes other_linux_machines.tsv into its folder, each Linux machine of the
 # table but this one (CMAKE_SYSTEM_PROCESSOR) a line, its processor, triplet
 # and what people call it, separated by tabs (tests/build/bare_build.sh,
-# tests/packaging/reproducible.sh, bench/bench.py).
+# tests/packaging/reproducible.sh, bench/commands.py).
 set(_linux_table ${CMAKE_CURRENT_LIST_DIR}/linux_architectures.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_linux_table})
 file(STRINGS ${_linux_table} _linux_rows REGEX "^[^#]")
