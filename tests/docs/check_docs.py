@@ -47,7 +47,7 @@ import subprocess
 import sys
 import unittest
 
-from harness import check, images, statuses
+from harness import check, images, runtime, statuses
 from harness.man import rendered, section
 from harness import table as cases
 from harness.ways import run_on_terminal
@@ -520,9 +520,20 @@ class DocumentCheck(unittest.TestCase):
                 self.fail("... and %d more" % (len(problems) - SHOWN))
 
 
+# The programs that each check runs, besides the tools, with their Debian
+# packages: the page is read as mandoc renders it.
+NEEDS = {"escapes": {"mandoc": "mandoc"},
+         "examples": {"mandoc": "mandoc", "parallel": "parallel"}}
+
+
 def main(argv):
     if not argv or argv[0] not in CHECKS:
         raise SystemExit("check_docs.py %s ..." % "|".join(CHECKS))
+    lacking = runtime.lacking_tools(NEEDS.get(argv[0], {}))
+    if lacking:
+        print(runtime.missing_tools("docs.%s" % argv[0], [tool for tool, _ in lacking],
+                                    [package for _, package in lacking]))
+        return runtime.MISSING
     DocumentCheck.argv = argv
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(DocumentCheck)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
