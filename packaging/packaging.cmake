@@ -23,9 +23,10 @@
 # Each bundle's folder is named as its file, and made by installing, so that
 # the archive holds an entry for it.
 # The target `dist` makes them all, the other machines' included, in dist/ of
-# the build folder, with the four programs and their SHA256SUMS and the
-# browser page beside them (scripts/build copies that folder to dist/ of the
-# sources).
+# the build folder, with the browser page beside them (scripts/build copies
+# that folder to dist/ of the sources): every file there carries the licence
+# and the notices of what its programs hold, so that dist/ can be published
+# as it is. The four Windows and DOS programs go out in the zip alone.
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME "ostrel-marrick")
@@ -285,8 +286,10 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # dist/: the packages of this build and of the sub-builds for other machines
-# (POSIX_CROSS_BUILDS, targets/cross.cmake), the four Windows and DOS
-# programs with their SHA256SUMS, and the browser page. The packages are the
+# (POSIX_CROSS_BUILDS, targets/cross.cmake) and the browser page; nothing
+# else, as a program alone would carry neither the licence nor the notices
+# of the code of others that it holds (the zip holds the Windows and DOS
+# programs with both, and their SHA256SUMS). The packages are the
 # same for every builder: their time stamps are SOURCE_DATE_EPOCH, or else the
 # release date (RELEASE_EPOCH), whatever the builder's umask and time zone
 # (pinned.sh), and
@@ -304,10 +307,6 @@ foreach(build ${POSIX_CROSS_BUILDS})
   list(APPEND dist_commands
     COMMAND ${PINNED_CPACK} ${CMAKE_BINARY_DIR}/cross/${build}/CPackConfig.cmake)
 endforeach()
-if(RELEASE_PROGRAMS)
-  list(APPEND dist_commands
-    COMMAND ${CMAKE_COMMAND} -E copy ${RELEASE_PROGRAMS} ${RELEASE_DIR}/SHA256SUMS ${DIST_DIR})
-endif()
 if(BROWSER_PAGE)
   list(APPEND dist_commands COMMAND ${CMAKE_COMMAND} -E copy ${BROWSER_PAGE} ${DIST_DIR})
 endif()

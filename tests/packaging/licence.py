@@ -6,7 +6,8 @@ own form, and the notices of the code of others that its programs hold
 (packaging/notices/): the Debian packages in their copyright file, the tar.gz
 files as LICENSE and NOTICES, the zip as LICENSE.TXT and NOTICES.TXT with
 CR LF line ends, the browser page in a comment at its top and in a line that
-it shows. No file of the sources or of a download says that all rights are
+it shows; dist/ holds nothing else, so that every file published from it
+carries them (a program alone, such as ostrel.exe, would not). No file of the sources or of a download says that all rights are
 reserved. Every Linux program is linked statically and holds no glibc.
 
 Usage: licence.py <source dir> <dist dir> <processor>=<Debian's name>...
@@ -112,6 +113,9 @@ def downloads():
 
 
 DOWNLOADS = downloads()
+# The kinds of download that carry the licence and the notices, each checked
+# below.
+CARRIERS = (".deb", ".tar.gz", ".zip", ".html")
 
 
 class Licence(unittest.TestCase):
@@ -119,6 +123,12 @@ class Licence(unittest.TestCase):
         self.assertEqual(LICENSE_NAME, "MIT License")
         self.assertRegex(COPYRIGHT_LINE, r"^Copyright \(c\) 2026 Pellam$")
         self.assertIn(b"Permission is hereby granted, free of charge", LICENSE)
+
+    def test_dist_holds_only_downloads_that_carry_it(self):
+        self.assertTrue(DOWNLOADS)
+        others = [name for name in DOWNLOADS if not name.endswith(CARRIERS)]
+        self.assertEqual(others, [], "files of dist/ that carry neither the licence nor the "
+                                     "notices of the code of others they hold")
 
     def test_each_debian_package_grants_it_for_every_file(self):
         machines = dict((architecture, processor) for processor, architecture in MACHINES)
