@@ -4,7 +4,7 @@
 # Builds of the release from the same sources with the same SOURCE_DATE_EPOCH,
 # in different folders, one under umask 022 in UTC and one under umask 077
 # fourteen hours east (Pacific/Kiritimati), and, when this runs as root, one by
-# another user, give byte-identical dist/: programs, SHA256SUMS, Debian
+# another user, give byte-identical dist/: the Debian
 # packages and tar.gz files of every Linux machine, the zip, and the browser
 # page. The packages' folders are 0755 and their files 0644 or 0755 all the
 # same.
