@@ -121,12 +121,23 @@ else()
 
   # The notices of musl that this machine's tools hold: those of all of it,
   # and those of its code for this machine alone, where that is not all
-  # musl's own (notices/musl-<architecture>.txt).
+  # musl's own (notices/musl-<architecture>.txt). The string functions of
+  # musl that they name are those that the programs' link maps show, filled
+  # in when the programs are linked (notices.cmake), which also stops the
+  # build where the machine's notice names one the programs do not hold.
   set(notice_files ${PROJECT_SOURCE_DIR}/packaging/notices/musl.txt)
   set(machine_notice ${PROJECT_SOURCE_DIR}/packaging/notices/musl-${DEBIAN_ARCHITECTURE}.txt)
   if(EXISTS ${machine_notice})
     list(APPEND notice_files ${machine_notice})
+  else()
+    set(machine_notice "")
   endif()
+  set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
+  set(tool_maps)
+  foreach(tool ${TOOLS})
+    set_property(TARGET ${tool} APPEND PROPERTY LINK_OPTIONS "LINKER:-Map=${LINUX_DIR}/${tool}.map")
+    list(APPEND tool_maps ${LINUX_DIR}/${tool}.map)
+  endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${notice_files})
   set(NOTICES "")
   foreach(file ${notice_files})
@@ -143,7 +154,7 @@ else()
   dep5_text(LICENSE_TEXT "${text}")
   dep5_text(NOTICES_TEXT "${NOTICES}")
   string(REGEX REPLACE "^Copyright \\(c\\) " "" COPYRIGHT_HOLDER "${COPYRIGHT_LINE}")
-  configure_file(packaging/debian/copyright ${DEBIAN_DIR}/copyright @ONLY)
+  configure_file(packaging/debian/copyright ${DEBIAN_DIR}/copyright.in @ONLY)
   configure_file(packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
   add_gzipped(debian-changelog ${DEBIAN_DIR}/changelog)
   # A package whose version has no Debian revision is native: its changelog is
@@ -157,9 +168,20 @@ else()
 
   # The Linux bundle: the native tools and their man pages, in one folder.
   set(CPACK_LINUX_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
-  set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
   add_sums(linux-sums ${LINUX_DIR}/SHA256SUMS ${TOOL_FILES} ${MAN_PAGES})
-  file(WRITE ${LINUX_DIR}/NOTICES "${NOTICES}")
+  file(WRITE ${LINUX_DIR}/NOTICES.in "${NOTICES}")
+  # The notices and the copyright file with the string functions of musl
+  # that the link maps show.
+  add_custom_command(OUTPUT ${LINUX_DIR}/NOTICES ${DEBIAN_DIR}/copyright
+    COMMAND ${CMAKE_COMMAND} "-DMAPS=${tool_maps}"
+            "-DFILES=${LINUX_DIR}/NOTICES.in;${LINUX_DIR}/NOTICES;${DEBIAN_DIR}/copyright.in;${DEBIAN_DIR}/copyright"
+            "-DMACHINE_NOTICE=${machine_notice}"
+            -P ${PROJECT_SOURCE_DIR}/packaging/notices.cmake
+    DEPENDS ${TOOLS} ${LINUX_DIR}/NOTICES.in ${DEBIAN_DIR}/copyright.in
+            ${PROJECT_SOURCE_DIR}/packaging/notices.cmake
+    COMMENT "Writing the notices of musl from the link maps"
+    VERBATIM)
+  add_custom_target(linux-notices ALL DEPENDS ${LINUX_DIR}/NOTICES ${DEBIAN_DIR}/copyright)
   add_bundle_readme(linux-readme ${LINUX_DIR}/README.md linux
     "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux "$" LF)
   install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CPACK_LINUX_BUNDLE}
@@ -167,7 +189,7 @@ else()
   install(FILES ${MAN_PAGES} ${LINUX_DIR}/SHA256SUMS ${LINUX_DIR}/README.md ${LICENSE_FILE}
                 ${LINUX_DIR}/NOTICES
           DESTINATION ${CPACK_LINUX_BUNDLE} COMPONENT linux EXCLUDE_FROM_ALL)
-  list(APPEND PACKAGE_TARGETS linux-sums linux-readme)
+  list(APPEND PACKAGE_TARGETS linux-sums linux-readme linux-notices)
 endif()
 
 # The release: the four Windows and DOS programs (targets/cross.cmake).
