@@ -57,10 +57,10 @@ cat "$work/one/sums"
 for other in $builds; do
   diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
 done
-# A Debian package and a tar.gz for each Linux machine, the zip, the four
-# Windows and DOS programs with their SHA256SUMS, and the browser page.
+# A Debian package and a tar.gz for each Linux machine, the zip and the
+# browser page.
 machines="$(($(wc -l < "$work/one/other_linux_machines.tsv") + 1))"
-artefacts=$((2 * machines + 7))
+artefacts=$((2 * machines + 2))
 [ "$(wc -l < "$work/one/sums")" = "$artefacts" ] || fail "expected $artefacts artefacts"
 
 dist="$work/two/dist"
