@@ -7,12 +7,13 @@
 what to run and end with the status that says so, and leave
 nothing behind; so do the browser page's tests without Chromium and its
 driver, without Firefox and npm's packages, and without WebKit's driver;
-and the tests of the man pages without mandoc, hostile.native without
-strace. No program runs, so the programs named need not exist.
+and the tests of the man pages (the documents' and the packaging's) without
+mandoc, hostile.native without strace. No program runs, so the programs named need not exist.
 
     without_runtime_test.py
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -75,7 +76,12 @@ class WithoutRuntimeTest(unittest.TestCase):
             # hostile.native without strace: no folder of PATH holds them.
             docs = os.path.join(TESTS, "docs", "check_docs.py")
             page = os.path.join(folder, "ostrel.1")
+            packaging = os.path.join(TESTS, "packaging")
             tools = {
+                "packaging man_text": ([os.path.join(packaging, "man_text.sh"), folder, folder],
+                                       ("packaging.man_text", "mandoc")),
+                "packaging install": ([os.path.join(packaging, "installed.sh"), folder, folder,
+                                       sys.executable], ("packaging.install", "mandoc")),
                 "docs escapes": ([docs, "escapes", page, os.path.join(folder, "ostrel"), work],
                                  ("docs.escapes", "mandoc")),
                 "docs examples": ([docs, "examples", page, folder, work],
@@ -89,7 +95,8 @@ class WithoutRuntimeTest(unittest.TestCase):
             os.mkdir(empty)
             env = dict(os.environ, RUNTIME_MISSING=str(SKIPPED))
             for name, (command, words) in list(runs.items()) + list(tools.items()):
-                done = subprocess.run([sys.executable] + command, capture_output=True, text=True,
+                interpreter = shutil.which("bash") if command[0].endswith(".sh") else sys.executable
+                done = subprocess.run([interpreter] + command, capture_output=True, text=True,
                                       env=dict(env, PATH=empty) if name in tools else env,
                                       timeout=60)
                 problems = missing_problems(done, SKIPPED, words + ("scripts/test",),
