@@ -23,9 +23,10 @@
 # Each bundle's folder is named as its file, and made by installing, so that
 # the archive holds an entry for it.
 # The target `dist` makes them all, the other machines' included, in dist/ of
-# the build folder, with the four programs and their SHA256SUMS and the
-# browser page beside them (scripts/build copies that folder to dist/ of the
-# sources).
+# the build folder, with the browser page beside them (scripts/build copies
+# that folder to dist/ of the sources): every file there carries the licence
+# and the notices of what its programs hold, so that dist/ can be published
+# as it is. The four Windows and DOS programs go out in the zip alone.
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME "ostrel-marrick")
@@ -127,12 +128,23 @@ else()
 
   # The notices of musl that this machine's tools hold: those of all of it,
   # and those of its code for this machine alone, where that is not all
-  # musl's own (notices/musl-<architecture>.txt).
+  # musl's own (notices/musl-<architecture>.txt). The string functions of
+  # musl that they name are those that the programs' link maps show, filled
+  # in when the programs are linked (notices.py), which also stops the
+  # build where the machine's notice names one the programs do not hold.
   set(notice_files ${PROJECT_SOURCE_DIR}/packaging/notices/musl.txt)
   set(machine_notice ${PROJECT_SOURCE_DIR}/packaging/notices/musl-${DEBIAN_ARCHITECTURE}.txt)
   if(EXISTS ${machine_notice})
     list(APPEND notice_files ${machine_notice})
+  else()
+    set(machine_notice "")
   endif()
+  set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
+  set(tool_maps)
+  foreach(tool ${TOOLS})
+    set_property(TARGET ${tool} APPEND PROPERTY LINK_OPTIONS "LINKER:-Map=${LINUX_DIR}/${tool}.map")
+    list(APPEND tool_maps ${LINUX_DIR}/${tool}.map)
+  endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${notice_files})
   set(NOTICES "")
   foreach(file ${notice_files})
@@ -149,7 +161,7 @@ else()
   dep5_text(LICENSE_TEXT "${text}")
   dep5_text(NOTICES_TEXT "${NOTICES}")
   string(REGEX REPLACE "^Copyright \\(c\\) " "" COPYRIGHT_HOLDER "${COPYRIGHT_LINE}")
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${DEBIAN_DIR}/copyright @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${DEBIAN_DIR}/copyright.in @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
   add_gzipped(debian-changelog ${DEBIAN_DIR}/changelog)
   # A package whose version has no Debian revision is native: its changelog is
@@ -163,9 +175,20 @@ else()
 
   # The Linux bundle: the native tools and their man pages, in one folder.
   set(CPACK_LINUX_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
-  set(LINUX_DIR ${CMAKE_BINARY_DIR}/linux)
   add_sums(linux-sums ${LINUX_DIR}/SHA256SUMS ${TOOL_FILES} ${MAN_PAGES})
-  file(CONFIGURE OUTPUT ${LINUX_DIR}/NOTICES CONTENT "@NOTICES@" @ONLY)
+  file(CONFIGURE OUTPUT ${LINUX_DIR}/NOTICES.in CONTENT "@NOTICES@" @ONLY)
+  # The notices and the copyright file with the string functions of musl
+  # that the link maps show.
+  add_custom_command(OUTPUT ${LINUX_DIR}/NOTICES ${DEBIAN_DIR}/copyright
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/notices.py
+            --maps ${tool_maps} --machine-notice "${machine_notice}"
+            --files ${LINUX_DIR}/NOTICES.in ${LINUX_DIR}/NOTICES
+                    ${DEBIAN_DIR}/copyright.in ${DEBIAN_DIR}/copyright
+    DEPENDS ${TOOLS} ${LINUX_DIR}/NOTICES.in ${DEBIAN_DIR}/copyright.in
+            ${PROJECT_SOURCE_DIR}/packaging/notices.py
+    COMMENT "Writing the notices of musl from the link maps"
+    VERBATIM)
+  add_custom_target(linux-notices ALL DEPENDS ${LINUX_DIR}/NOTICES ${DEBIAN_DIR}/copyright)
   add_bundle_readme(linux-readme ${LINUX_DIR}/README.md linux
     "Ostrel and Marrick ${PROJECT_VERSION} for Linux on ${CMAKE_SYSTEM_PROCESSOR}" Linux "$" LF)
   install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CPACK_LINUX_BUNDLE}
@@ -173,7 +196,7 @@ else()
   install(FILES ${MAN_PAGES} ${LINUX_DIR}/SHA256SUMS ${LINUX_DIR}/README.md ${LICENSE_FILE}
                 ${LINUX_DIR}/NOTICES
           DESTINATION ${CPACK_LINUX_BUNDLE} COMPONENT linux EXCLUDE_FROM_ALL)
-  list(APPEND PACKAGE_TARGETS linux-sums linux-readme)
+  list(APPEND PACKAGE_TARGETS linux-sums linux-readme linux-notices)
 endif()
 
 # The release: the four Windows and DOS programs (targets/cross.cmake).
@@ -294,8 +317,10 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # dist/: the packages of this build and of the sub-builds for other machines
-# (POSIX_CROSS_BUILDS, targets/cross.cmake), the four Windows and DOS
-# programs with their SHA256SUMS, and the browser page. The packages are the
+# (POSIX_CROSS_BUILDS, targets/cross.cmake) and the browser page; nothing
+# else, as a program alone would carry neither the licence nor the notices
+# of the code of others that it holds (the zip holds the Windows and DOS
+# programs with both, and their SHA256SUMS). The packages are the
 # same for every builder: their time stamps are SOURCE_DATE_EPOCH, or else the
 # release date (RELEASE_EPOCH), whatever the builder's umask and time zone
 # (pinned.sh), and
@@ -313,10 +338,6 @@ foreach(build ${POSIX_CROSS_BUILDS})
   list(APPEND dist_commands
     COMMAND ${PINNED_CPACK} ${CMAKE_BINARY_DIR}/cross/${build}/CPackConfig.cmake)
 endforeach()
-if(RELEASE_PROGRAMS)
-  list(APPEND dist_commands
-    COMMAND ${CMAKE_COMMAND} -E copy ${RELEASE_PROGRAMS} ${RELEASE_DIR}/SHA256SUMS ${DIST_DIR})
-endif()
 if(BROWSER_PAGE)
   list(APPEND dist_commands COMMAND ${CMAKE_COMMAND} -E copy ${BROWSER_PAGE} ${DIST_DIR})
 endif()

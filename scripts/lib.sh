@@ -4,6 +4,8 @@
 # the tests need, when they are missing.
 set -euo pipefail
 
+# Each grep and awk here matches text in the C locale's rules (LC_ALL=C), as
+# in the user's locale a letter may not be what it is in ASCII (Turkish I).
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
 
@@ -27,8 +29,8 @@ MUSL_ROOT="$BUILD/musl"
 # The rows of the table of Linux machines (targets/linux_architectures.txt, which
 # says what each column means) other than this machine's, one a line.
 linux_architectures() {
-  grep -v '^#' "$ROOT/targets/linux_architectures.txt" |
-    awk -v host="$(dpkg --print-architecture)" '$2 != host'
+  LC_ALL=C grep -v '^#' "$ROOT/targets/linux_architectures.txt" |
+    LC_ALL=C awk -v host="$(dpkg --print-architecture)" '$2 != host'
 }
 while read -r _ architecture triplet library _; do
   BUILD_PACKAGES+=("g++-${triplet//_/-}")
@@ -45,14 +47,16 @@ done < <(linux_architectures)
 # by its driver and Selenium, in Firefox by npm's puppeteer-core under node, in
 # WebKit by its driver and Selenium on a display of xvfb-run's; Pillow reads
 # its screenshots; reuse checks that each file says its licence, file that
-# each Linux program is static; the man pages' examples run GNU parallel); the
+# each Linux program is static; the man pages' examples run GNU parallel;
+# locales holds the Turkish locale's sources, from which the test of the apt
+# sources' reading makes that locale); the
 # 32-bit Wine and the emulated CPUs come from tests/runtime/install_runtime.sh,
 # npm's packages from install_npm_packages.
 TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
   chromium chromium-driver python3-selenium python3-pil
   firefox-esr webkit2gtk-driver xvfb xauth
-  reuse file parallel
+  reuse file parallel locales
 )
 # node and npm, from Debian where this machine has no npm of its own (another
 # node's package may hold both, and keep Debian's out).
@@ -69,7 +73,7 @@ as_root() {
 # beside this one's (multi-arch); ensure_packages reads the archive's lists
 # again before it installs any.
 ensure_architecture() {
-  if ! dpkg --print-foreign-architectures | grep -qx "$1"; then
+  if ! dpkg --print-foreign-architectures | LC_ALL=C grep -qx "$1"; then
     echo "Adding the $1 architecture to dpkg"
     as_root dpkg --add-architecture "$1"
   fi
@@ -79,7 +83,7 @@ ensure_packages() {
   local missing=()
   local package
   for package in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | LC_ALL=C grep -q "install ok installed"; then
       missing+=("$package")
     fi
   done

@@ -16,13 +16,16 @@
     check_docs.py examples PAGE TOOLS WORK
         The page's examples are what the tools (in the folder TOOLS) print:
         sample.dll and odd.dll are written as TRAPS gives their section
-        tables, and each "$ " line of OUTPUT and TRAPS is run and its output
-        after the banner compared; each command of EXAMPLES runs in bash
-        (GNU parallel's too), ends with 0 and prints, every line compared as
-        it comes (an empty one too), the run on sample.dll that OUTPUT shows
+        tables (with a PE32 optional header's image base, 400000), and each
+        "$ " line of OUTPUT and TRAPS is run and its output (a tool's after
+        the banner) compared; each command of EXAMPLES runs in bash (GNU
+        parallel's too), ends with 0 and prints, every line compared as it
+        comes (an empty one too), the run on sample.dll that OUTPUT shows
         (the lookup of the address it names, or the listing), whole or
         without its banner; where it takes a whole folder, the lookup's
-        answer after each file's name, once per file, and nothing else.
+        answer after each file's name, once per file, and nothing else:
+        names with backslashes, %, blanks, quotes, leading dashes and a
+        newline.
     check_docs.py status-table PAGE README
         The man page's EXIT STATUS section names every status of the logic's
         table (translator/statuses.h) and no other, each fault with its
@@ -42,11 +45,12 @@ Each is one unittest test; each problem it finds is a failing subtest.
 import gzip
 import os
 import re
+import shutil
 import subprocess
 import sys
 import unittest
 
-from harness import check, images, statuses
+from harness import check, images, runtime, statuses
 from harness.man import rendered, section
 from harness import table as cases
 from harness.ways import run_on_terminal
@@ -328,12 +332,19 @@ def page_images(text):
 
 
 def shown_examples(text, title):
-    """[(arguments, the lines that follow)] of each "$ " line of a section."""
+    """[(arguments, the lines that follow)] of each "$ " line of a section;
+    a line that ends with a backslash is carried on by the next, and a
+    command that is not one of the tools is its text, whole, in a list."""
     found = []
-    for line in section(text, title).split("\n"):
+    lines = iter(section(text, title).split("\n"))
+    for line in lines:
         line = line.strip()
         if line.startswith("$ "):
-            found.append((line[2:].split(), []))
+            command = line[2:]
+            while command.endswith("\\"):
+                command += "\n" + next(lines).strip()
+            args = command.split()
+            found.append((args if args[0] in check.TOOL_NAMES else [command], []))
         elif found and line and found[-1][1] is not None:
             found[-1][1].append(line)
         elif found:
@@ -344,34 +355,72 @@ def shown_examples(text, title):
 
 def commands(text):
     """The commands of the EXAMPLES section: its indented lines, a line that
-    ends with | or \\ carried on by the next."""
+    ends with | or \\, or within single quotes, carried on by the next."""
     found, current = [], ""
     for line in section(text, "EXAMPLES").split("\n"):
         if not line.startswith(" " * 14):
             current = ""
             continue
         current += line.strip() + "\n"
-        if not current.rstrip().endswith(("|", "\\")):
+        if not current.rstrip().endswith(("|", "\\")) and current.count("'") % 2 == 0:
             found.append(current)
             current = ""
     return found
 
 
 def run_tool(folder, work, args):
+    """The lines a "$ " line prints: a tool's after its banner, another
+    command's (run by bash) each stripped of its blanks, as the page shows it."""
+    if args[0] not in check.TOOL_NAMES:
+        run = subprocess.run(["bash", "-c", args[0]], cwd=work, stdout=subprocess.PIPE,
+                             check=False)
+        return [line.strip() for line in run.stdout.decode("utf-8", "replace").split("\n")[:-1]]
     run = subprocess.run([os.path.join(os.path.abspath(folder), args[0])] + args[1:], cwd=work,
                          stdout=subprocess.PIPE, check=False)
     return run.stdout.decode("utf-8", "replace").split("\n")[check.BANNER_LINES:-1]
 
 
+# Where the images of the page hold their optional header (lfanew 40 + 24),
+# which begins as a PE32 image's, with the image base of a program.
+OPTIONAL_HEADER = 0x40 + 24
+IMAGE_BASE = 0x400000
+
+
+# The files of the folder "dir": names with a backslash before a letter that
+# echo reads, a printf directive, blanks, quotes, leading dashes, a newline.
+FOLDER_FILES = ["dir/sample.dll", "dir/a folder/sample.dll", "dir/x\\cy.dll", "dir/t\\tab.dll",
+                "dir/100% %s.dll", "dir/it's \"quoted\".dll", "dir/-n", "dir/--help.dll",
+                "dir/new\nline.dll"]
+
+
+def per_file(output, names):
+    """({name: its answer}, what is left) of the output of a command over a
+    folder: each file's line is its name, ": " or a tab, and its answer. A
+    name may hold a newline, so the names are looked for whole, the longest
+    first, each where a line begins."""
+    found = {}
+    for name in sorted(names, key=len, reverse=True):
+        line = re.search(r"(?:^|(?<=\n))%s(?:: |\t)([^\n]*)\n" % re.escape(name), output)
+        if line:
+            found[name] = line.group(1)
+            output = output[:line.start()] + output[line.end():]
+    return found, output
+
+
 def check_examples(page, folder, work):
     text = rendered(page)
-    # The folder "dir" of the examples holds sample.dll twice, once in a
-    # folder whose name has a blank.
-    folder_files = ["dir/sample.dll", "dir/a folder/sample.dll"]
-    os.makedirs(os.path.join(work, "dir", "a folder"), exist_ok=True)
+    # The folder "dir" of the examples holds sample.dll under names that a
+    # shell or printf could take for something else, and in a folder whose
+    # name has a blank.
+    folder_files = FOLDER_FILES
+    shutil.rmtree(os.path.join(work, "dir"), ignore_errors=True)
+    os.makedirs(os.path.join(work, "dir", "a folder"))
     for name, layout in page_images(text).items():
+        image = bytearray(images.build_image(layout))
+        image[OPTIONAL_HEADER:OPTIONAL_HEADER + 2] = b"\x0b\x01"
+        image[OPTIONAL_HEADER + 28:OPTIONAL_HEADER + 32] = IMAGE_BASE.to_bytes(4, "little")
         with open(os.path.join(work, name), "wb") as f:
-            f.write(images.build_image(layout))
+            f.write(image)
     with open(os.path.join(work, "sample.dll"), "rb") as f:
         data = f.read()
     for name in folder_files:
@@ -400,7 +449,8 @@ def check_examples(page, folder, work):
         count += 1
         run = subprocess.run(["bash", "-c", command], cwd=work, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, env=dict(os.environ, PATH=path), check=False)
-        lines = run.stdout.decode("utf-8", "replace").split("\n")
+        output = run.stdout.decode("utf-8", "replace")
+        lines = output.split("\n")
         lines = lines[:-1] if lines[-1:] == [""] else lines + ["(no line end)"]
         tool = re.search(r"\b(ostrel|marrick)\b", command)
         looked_up = [key for key in outputs if key and tool and re.search(
@@ -408,12 +458,14 @@ def check_examples(page, folder, work):
         key = looked_up[0] if looked_up else ()
         wrong = []
         if " dir " in command:
-            named = [re.fullmatch(r"(dir/.*?)(?:: |\t)(.*)", line) for line in lines]
-            wrong = [line for found, line in zip(named, lines)
-                     if not found or [found.group(2)] != outputs.get(key)]
-            # A command over the folder answers once for each of its files.
-            if sorted(found.group(1) for found in named if found) != sorted(folder_files):
-                wrong.append("not one line for each file of dir")
+            # A command over the folder answers once for each of its files,
+            # in a line after its name, and prints nothing else.
+            named, rest = per_file(output, folder_files)
+            wrong = ["%r: %r" % (name, answer) for name, answer in sorted(named.items())
+                     if [answer] != outputs.get(key)]
+            wrong += ["no line for %r" % name for name in folder_files if name not in named]
+            if rest:
+                wrong.append("besides the files' lines: %r" % rest)
         elif not tool or key not in outputs:
             wrong = ["no run of a tool on sample.dll that OUTPUT shows"]
         else:
@@ -481,9 +533,20 @@ class DocumentCheck(unittest.TestCase):
                 self.fail("... and %d more" % (len(problems) - SHOWN))
 
 
+# The programs that each check runs, besides the tools, with their Debian
+# packages: the page is read as mandoc renders it.
+NEEDS = {"escapes": {"mandoc": "mandoc"},
+         "examples": {"mandoc": "mandoc", "parallel": "parallel"}}
+
+
 def main(argv):
     if not argv or argv[0] not in CHECKS:
         raise SystemExit("check_docs.py %s ..." % "|".join(CHECKS))
+    lacking = runtime.lacking_tools(NEEDS.get(argv[0], {}))
+    if lacking:
+        print(runtime.missing_tools("docs.%s" % argv[0], [tool for tool, _ in lacking],
+                                    [package for _, package in lacking]))
+        return runtime.MISSING
     DocumentCheck.argv = argv
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(DocumentCheck)
     result = unittest.TextTestRunner(verbosity=2).run(suite)

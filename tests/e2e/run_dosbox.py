@@ -22,8 +22,13 @@ runner listens. Each such run is followed by a line that marks its end and a
 line of padding that pushes the mark out of the serial port's FIFO (DOSBox may
 end before the last bytes it holds go out, and the padding is not checked).
 
-Not tested here: the message for too little memory. DOSBox starts every .COM
-program with its stack at FFFEh, whatever memory it has left.
+Too little memory: DOSBox starts every .COM program with its stack at FFFEh,
+whatever memory it has left, where DOS puts it at the top of the memory it
+gives the program. So the hostile part runs a copy of each program whose
+start-up takes FFFFh for the least stack it needs (the first instruction
+after CLD is CMP SP, imm16: FC 81 FC, then the number): the start-up must
+say the message of the start-up's status as DOS's "write a string" prints
+it, up to its "$", alone, and end with that status.
 """
 import argparse
 import os
@@ -36,6 +41,7 @@ import sys
 import threading
 
 from harness import check, images, loopback, statuses, table
+from harness import statuses as statuses_table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TAIL_LIMIT = 126  # bytes of command tail DOS hands a program, the leading blank included
@@ -47,6 +53,53 @@ HIGHEST_ERRORLEVEL = 255  # a DOS program's exit status is one byte
 DEVICE = "COM1"
 DEVICE_END = "--- end of run %03d ---"
 DEVICE_PADDING = "-" * 60
+# The start-up's first instructions: CLD, then CMP SP with the least stack the
+# program needs (the two bytes after these).
+START_CHECK = b"\xfc\x81\xfc"
+
+
+def starved(image):
+    """The program with the least stack it needs made FFFFh, more than DOS
+    ever gives; None where the start-up does not begin as START_CHECK."""
+    if not image.startswith(START_CHECK):
+        return None
+    at = len(START_CHECK)
+    return image[:at] + b"\xff\xff" + image[at + 2:]
+
+
+def starved_runs(work, programs):
+    """(case, way, tail) of a run of each program (tool: path) with too
+    little stack, its copy written into work; and the problems."""
+    runs, problems = [], []
+    for tool, path in sorted(programs.items()):
+        with open(path, "rb") as f:
+            image = starved(f.read())
+        if image is None:
+            problems.append("%s does not begin with CLD and CMP SP, imm16" % path)
+            continue
+        name = "LOW%s" % PROGRAMS[tool][:5]  # an 8.3 name
+        with open(os.path.join(work, name + ".COM"), "wb") as f:
+            f.write(image)
+        runs.append(({"id": "too-little-memory-%s" % tool, "tool": tool,
+                      "program": name + ".COM"}, "plain", ""))
+    return runs, problems
+
+
+def starved_problems(work, number, statuses):
+    """What is wrong with run number of a starved program: its output must be
+    the start-up's message and a line end, its status the start-up's."""
+    [start] = [s for s in statuses_table.ALL if s.kind == "start"]
+    want = (start.message + "\r\n").encode("latin-1")
+    found = statuses.get(number, [])
+    path = find_file(work, "O%03d.TXT" % number)
+    printed = None
+    if path:
+        with open(path, "rb") as f:
+            printed = f.read()
+    if found != [str(start.number)] or printed != want:
+        return ["status %s, output %r; expected status %d, output %r"
+                % ("/".join(found) or "none", printed, start.number, want)]
+    return []
 
 
 def dos_tail(case):
@@ -120,7 +173,7 @@ def batch_lines(runs):
     """The batch file: each run, where its output goes, and its status chain."""
     lines = ["@echo off"]
     for number, (case, way, tail) in enumerate(runs, 1):
-        program = PROGRAMS[case["tool"]] + tail
+        program = case.get("program", PROGRAMS[case["tool"]]) + tail
         # No blank before ">": the tail is exactly what the case gives.
         if way == "console":
             lines += ["cls", program]
@@ -274,6 +327,16 @@ def main():
         shutil.copyfile(path, os.path.join(options.work, PROGRAMS.get(tool, "SCREEN.COM")))
     with open(os.path.join(options.work, FLOPPY), "wb") as f:
         f.write(floppy_image())
+    # The hostile part also runs each program with too little memory.
+    starved_count = 0
+    if options.part == "hostile":
+        extra, problems = starved_runs(options.work, {"ostrel": options.ostrel,
+                                                      "marrick": options.marrick})
+        if problems:
+            tally.report("too little memory", problems)
+        runs += extra
+        starved_count = len(extra)
+    checked = len(runs) - starved_count
     with open(os.path.join(options.work, "RUN.BAT"), "wb") as f:
         f.write("".join(line + "\r\n" for line in batch_lines(runs)).encode("latin-1"))
 
@@ -308,7 +371,9 @@ def main():
     if listener and listener.problem:
         tally.report("device", [listener.problem])
     check.check_all([(case, way, way, result(options.work, number, way, statuses, device_outputs))
-                     for number, (case, way, _) in enumerate(runs, 1)], "DOS", tally)
+                     for number, (case, way, _) in enumerate(runs[:checked], 1)], "DOS", tally)
+    for number, (case, _, _) in enumerate(runs[checked:], checked + 1):
+        tally.report(case["id"], starved_problems(options.work, number, statuses))
     for name, reason in skipped:
         tally.skip(name, reason)
     if tally.failed:

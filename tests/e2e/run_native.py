@@ -148,12 +148,17 @@ def main():
     if emulator and not os.access(emulator, os.X_OK):
         print(runtime.missing(os.path.basename(emulator), [emulator], emulator))
         return runtime.MISSING
+    cases = table.load()
+    runs = table.select(cases, options.part, "native")
+    # Natively, a run's system calls are strace's log.
+    lacking = runtime.lacking_tools({"strace": "strace"})
+    if not emulator and lacking and any(way == "strace" for _, way in runs):
+        print(runtime.missing_tools("%s.native" % options.part, ["strace"], ["strace"]))
+        return runtime.MISSING
     tools = {"ostrel": os.path.abspath(options.ostrel), "marrick": os.path.abspath(options.marrick)}
     folder = os.path.abspath(options.work)
     shutil.rmtree(folder, ignore_errors=True)
 
-    cases = table.load()
-    runs = table.select(cases, options.part, "native")
     if not options.pinned_ostrel:
         runs = [(case, way) for case, way in runs if way != "pinned"]
     tally = check.Tally()

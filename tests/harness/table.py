@@ -6,7 +6,7 @@ A case runs one tool with some arguments and says what comes back:
   id        unique in the table
   why       what the case shows, where its expectation needs a word
   part      "e2e" (default) or "hostile": which test runs it (e2e.native,
-            e2e.win32, e2e.dosbox, e2e.browser; hostile.native, hostile.win32,
+            e2e.win32-*, e2e.dosbox, e2e.browser; hostile.native, hostile.win32-*,
             hostile.dosbox, hostile.browser)
   tool      "ostrel" or "marrick"
   args      the arguments; the first names the image

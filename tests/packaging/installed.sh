@@ -9,6 +9,11 @@
 #        (the harness on PYTHONPATH, as ctest sets it)
 set -euo pipefail
 build="$1" built="$2" python="$3"
+# The pages are linted and read as mandoc renders them.
+if ! command -v mandoc >/dev/null; then
+  echo "The packaging.install tests cannot run, as this machine lacks mandoc: install Debian's mandoc (or run scripts/test, which also runs every test)."
+  exit "${RUNTIME_MISSING:-1}"  # a failure, as tests/harness/runtime.py says
+fi
 runner="$(cd "$(dirname "$0")/.." && pwd)/e2e/run_native.py"
 prefix="$(mktemp -d)" work="$(mktemp -d)"
 trap 'rm -rf "$prefix" "$work"' EXIT

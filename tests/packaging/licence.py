@@ -6,11 +6,17 @@ own form, and the notices of the code of others that its programs hold
 (packaging/notices/): the Debian packages in their copyright file, the tar.gz
 files as LICENSE and NOTICES, the zip as LICENSE.TXT and NOTICES.TXT with
 CR LF line ends, the browser page in a comment at its top and in a line that
-it shows. No file of the sources or of a download says that all rights are
+it shows; dist/ holds nothing else, so that every file published from it
+carries them (a program alone, such as ostrel.exe, would not). No file of the sources or of a download says that all rights are
 reserved. Every Linux program is linked statically and holds no glibc.
 
-Usage: licence.py <source dir> <dist dir> <processor>=<Debian's name>...
-       (each Linux machine of the build's table)"""
+The notices of musl name the string functions of it that the machine's
+programs hold, as their link maps (<tool>.map) show them: on x86-64, i686 and
+IBM Z, memcpy alone.
+
+Usage: licence.py <source dir> <dist dir> <processor>=<Debian's name>=<maps>...
+       (each Linux machine of the build's table, and the folder of its
+       programs' link maps)"""
 import glob
 import gzip
 import io
@@ -24,8 +30,10 @@ import unittest
 import zipfile
 
 SOURCE, DIST = sys.argv[1], sys.argv[2]
-# (processor, Debian's name) of each Linux machine, as the build read them.
-MACHINES = [tuple(machine.split("=", 1)) for machine in sys.argv[3:]]
+# (processor, Debian's name) of each Linux machine, as the build read them,
+# and the folder of its programs' link maps.
+MACHINES = [tuple(machine.split("=", 2)[:2]) for machine in sys.argv[3:]]
+MAPS = {machine.split("=", 2)[1]: machine.split("=", 2)[2] for machine in sys.argv[3:]}
 RESERVED = re.compile(rb"all\s+rights\s+reserved", re.IGNORECASE)
 GLIBC = (b"GLIBC", b"glibc", b"GNU C Library")
 
@@ -49,9 +57,25 @@ def notice(name):
     return read(os.path.join(SOURCE, "packaging", "notices", name))
 
 
+def held_string_functions(architecture):
+    """The string functions of musl that the machine's programs hold: the
+    members of its libc.a that their link maps show included (the part
+    before the memory map), as "a", "a and b" or "a, b and c"."""
+    held = set()
+    maps = glob.glob(os.path.join(MAPS[architecture], "*.map"))
+    if len(maps) != 2:
+        raise AssertionError("not two link maps in %s: %s" % (MAPS[architecture], maps))
+    for path in maps:
+        included = read(path).decode("latin-1").split("\nMemory Configuration")[0]
+        held.update(re.findall(r"libc\.a\(((?:mem|str|stp|wmem|wcs)\w*)\.l?o\)", included))
+    held = sorted(held)
+    return " and ".join([", ".join(held[:-1]), held[-1]] if len(held) > 1 else held)
+
+
 def linux_notices(architecture):
     """What a Linux download of that machine must say of musl."""
-    text = notice("musl.txt")
+    text = notice("musl.txt").replace(b"@MUSL_STRING_FUNCTIONS@",
+                                      held_string_functions(architecture).encode())
     machine = os.path.join(SOURCE, "packaging", "notices", "musl-%s.txt" % architecture)
     if os.path.exists(machine):
         text += read(machine)
@@ -112,6 +136,9 @@ def downloads():
 
 
 DOWNLOADS = downloads()
+# The kinds of download that carry the licence and the notices, each checked
+# below.
+CARRIERS = (".deb", ".tar.gz", ".zip", ".html")
 
 
 class Licence(unittest.TestCase):
@@ -119,6 +146,12 @@ class Licence(unittest.TestCase):
         self.assertEqual(LICENSE_NAME, "MIT License")
         self.assertRegex(COPYRIGHT_LINE, r"^Copyright \(c\) 2026 Pellam$")
         self.assertIn(b"Permission is hereby granted, free of charge", LICENSE)
+
+    def test_dist_holds_only_downloads_that_carry_it(self):
+        self.assertTrue(DOWNLOADS)
+        others = [name for name in DOWNLOADS if not name.endswith(CARRIERS)]
+        self.assertEqual(others, [], "files of dist/ that carry neither the licence nor the "
+                                     "notices of the code of others they hold")
 
     def test_each_debian_package_grants_it_for_every_file(self):
         machines = dict((architecture, processor) for processor, architecture in MACHINES)
@@ -140,6 +173,16 @@ class Licence(unittest.TestCase):
                 comment = header["Comment"]
                 self.assertIn(linux_notices(architecture).decode(),
                               undep5(" " + comment[0] + "\n" + comment[1]))
+
+    def test_the_notices_name_the_string_functions_each_machine_holds(self):
+        for processor, architecture in MACHINES:
+            with self.subTest(processor):
+                held = held_string_functions(architecture)
+                self.assertIn(b"of its string functions %s." % held.encode(),
+                              linux_notices(architecture))
+                # Where musl's memset is not taken, the notices do not name it.
+                if processor in ("x86_64", "i686", "s390x"):
+                    self.assertEqual(held, "memcpy")
 
     def test_each_tar_gz_holds_the_licence_and_the_notices_of_musl(self):
         for processor, architecture in MACHINES:

@@ -6,6 +6,10 @@
 # Usage: man_text.sh <source dir> <build dir>
 set -euo pipefail
 source="$1" build="$2"
+if ! command -v mandoc >/dev/null; then
+  echo "The packaging.man_text tests cannot run, as this machine lacks mandoc: install Debian's mandoc (or run scripts/test, which also runs every test)."
+  exit "${RUNTIME_MISSING:-1}"  # a failure, as tests/harness/runtime.py says
+fi
 failed=0
 for tool in ostrel marrick; do
   if ! mandoc -T ascii "$build/man/$tool.1" | col -bx | diff -u "$source/man/$tool.1.txt" -; then

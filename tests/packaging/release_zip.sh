@@ -4,13 +4,14 @@
 # The release zip unpacks into one folder, named as the zip, that holds
 # exactly the four programs, the README, the man pages as plain text, the
 # licence and the notices (licence.py checks those two) and a SHA256SUMS that
-# sha256sum -c accepts, and those programs are the ones in
-# dist/. Its texts have CR LF line ends; the README is README.txt, which
+# sha256sum -c accepts, and those programs are the ones the build made.
+# Its texts have CR LF line ends; the README is README.txt, which
 # Windows opens with a double click, and speaks only of what the zip holds,
 # for Windows and DOS, and the pages are man/*.1.txt.
-# Usage: release_zip.sh <dist dir> <source dir>
+# Usage: release_zip.sh <dist dir> <source dir> <program>...
 set -euo pipefail
 dist="$1" source="$2"
+shift 2
 zip="$(ls "$dist"/ostrel-marrick-*-win32-dos.zip)"
 top="$(basename "$zip" .zip)"
 work="$(mktemp -d)"
@@ -26,8 +27,9 @@ want=". ./$top ./$top/LICENSE.TXT ./$top/MARRICK.COM ./$top/MARRICK.TXT ./$top/N
 [ "$found" = "$want" ] || fail "zip unpacks into: $found"
 (cd "$work/$top" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS"
 [ "$(wc -l < "$work/$top/SHA256SUMS")" = 4 ] || fail "SHA256SUMS does not list four programs"
-for f in OSTREL.COM MARRICK.COM ostrel.exe marrick.exe SHA256SUMS; do
-  cmp -s "$work/$top/$f" "$dist/$f" || fail "$f differs from dist/"
+[ "$#" = 4 ] || fail "four programs to compare, not $#: $*"
+for program in "$@"; do
+  cmp -s "$work/$top/$(basename "$program")" "$program" || fail "$(basename "$program") differs from $program"
 done
 
 # Every line of the texts ends with CR LF, and there is no other CR; the

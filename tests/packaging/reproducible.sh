@@ -6,7 +6,7 @@
 # fourteen hours east (Pacific/Kiritimati), from a copy of the sources at a
 # path with a space and a letter beyond ASCII, built in its own build/ as a
 # clone is, and, when this runs as root, one by another user, give
-# byte-identical dist/: programs, SHA256SUMS, Debian
+# byte-identical dist/: the Debian
 # packages and tar.gz files of every Linux machine, the zip, and the browser
 # page. The packages' folders are 0755 and their files 0644 or 0755 all the
 # same.
@@ -66,10 +66,10 @@ cat "$work/one/sums"
 for other in "${builds[@]}"; do
   diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
 done
-# A Debian package and a tar.gz for each Linux machine, the zip, the four
-# Windows and DOS programs with their SHA256SUMS, and the browser page.
+# A Debian package and a tar.gz for each Linux machine, the zip and the
+# browser page.
 machines="$(($(wc -l < "$work/one/other_linux_machines.tsv") + 1))"
-artefacts=$((2 * machines + 7))
+artefacts=$((2 * machines + 2))
 [ "$(wc -l < "$work/one/sums")" = "$artefacts" ] || fail "expected $artefacts artefacts"
 
 dist="$work/$spaced/build/dist"

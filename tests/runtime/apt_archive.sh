@@ -8,6 +8,10 @@
 #
 # usage: apt_archive.sh [SUITE]   (by default this machine's release)
 set -euo pipefail
+# Its awk and sed match and lowercase ASCII keys ("URIs"), as in any locale:
+# in the C locale's rules, not the user's (in Turkish, mawk's tolower leaves
+# the I of "URIs").
+export LC_ALL=C
 
 suite="${1:-$(. /etc/os-release && echo "${VERSION_CODENAME:-}")}"
 eval "$(apt-config shell list Dir::Etc::SourceList/f parts Dir::Etc::SourceParts/d)"

@@ -3,17 +3,25 @@
 # SPDX-FileCopyrightText: 2026 Pellam
 """apt_archive.sh on apt sources of its own (through APT_CONFIG): the archive
 of the release's suite, from one-line and deb822 sources, and a stop with a
-message, not an address of its own, where they name none.
+message, not an address of its own, where they name none; in the user's
+locale and in the Turkish one, whose lowercase of I is no i (made here from
+Debian's locales by localedef, into a folder of the test's own).
 
     apt_archive_test.py SCRIPT
 
-One unittest test; each case a subtest.
+One unittest test; each case in each locale a subtest. Without the Turkish
+locale's sources it says so in one line and fails.
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+from harness import runtime
+
+TURKISH = "tr_TR.UTF-8"
 
 NONE = None  # the script stops: status 1, a message, nothing printed
 # (sources.list, {file in sources.list.d: text}, the archive printed)
@@ -51,7 +59,26 @@ CASES = [
 ]
 
 
-def run(script, folder, listing, parts):
+def make_turkish(folder):
+    """Makes the Turkish locale in folder (for LOCPATH); what this machine
+    lacks for it, or None."""
+    if not shutil.which("localedef") or not os.path.exists("/usr/share/i18n/locales/tr_TR"):
+        return "the Turkish locale's sources (/usr/share/i18n/locales/tr_TR)"
+    made = subprocess.run(["localedef", "-i", "tr_TR", "-f", "UTF-8",
+                           os.path.join(folder, TURKISH)], capture_output=True, text=True)
+    if made.returncode not in (0, 1):  # 1: made, with warnings
+        return "a Turkish locale that localedef makes (%s)" % made.stderr.strip()[-200:]
+    return None
+
+
+def turkish_environment(locales):
+    """The environment of a user whose locale is Turkish, from locales."""
+    env = {name: value for name, value in os.environ.items()
+           if not name.startswith("LC_") and name != "LANGUAGE"}
+    return dict(env, LANG=TURKISH, LOCPATH=locales)
+
+
+def run(script, folder, listing, parts, env=None):
     sources = os.path.join(folder, "sources.list")
     sources_d = os.path.join(folder, "sources.list.d")
     os.makedirs(sources_d)
@@ -63,17 +90,30 @@ def run(script, folder, listing, parts):
     config = os.path.join(folder, "apt.conf")
     with open(config, "w") as f:
         f.write('Dir::Etc::SourceList "%s";\nDir::Etc::SourceParts "%s";\n' % (sources, sources_d))
-    env = dict(os.environ, APT_CONFIG=config)
+    env = dict(env or os.environ, APT_CONFIG=config)
     return subprocess.run([script, "bookworm"], env=env, capture_output=True, text=True)
 
 
 class AptArchiveTest(unittest.TestCase):
     script = None  # apt_archive.sh, from the command line
+    locales = None  # the folder that holds the Turkish locale
+
+    def test_the_turkish_locale_is_in_force(self):
+        # Else the Turkish runs below would be runs in the C locale.
+        env = turkish_environment(self.locales)
+        shown = subprocess.run(["locale", "charmap"], env=env, capture_output=True, text=True)
+        self.assertEqual((shown.stdout, shown.stderr), ("UTF-8\n", ""))
+        lower = subprocess.run(["bash", "-c", 'word=URIs; echo "${word,,}"'], env=env,
+                               capture_output=True, text=True)
+        self.assertEqual(lower.stdout, "ur\u0131s\n")
 
     def test_sources(self):
-        for number, (listing, parts, archive) in enumerate(CASES):
-            with self.subTest(case=number), tempfile.TemporaryDirectory() as folder:
-                done = run(self.script, folder, listing, parts)
+        locales = {"the user's": None, "Turkish": turkish_environment(self.locales)}
+        for (locale, env), (number, (listing, parts, archive)) in (
+                (locale, case) for locale in locales.items() for case in enumerate(CASES)):
+            with self.subTest(locale=locale, case=number), \
+                    tempfile.TemporaryDirectory() as folder:
+                done = run(self.script, folder, listing, parts, env)
                 if archive is NONE:
                     good = (done.returncode == 1 and done.stdout == "" and
                             "found no Debian archive" in done.stderr and
@@ -89,4 +129,11 @@ if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     AptArchiveTest.script = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    with tempfile.TemporaryDirectory() as locales:
+        lacking = make_turkish(locales)
+        if lacking:
+            print(runtime.missing_tools("runtime.apt-archive", [lacking], ["locales"]))
+            sys.exit(runtime.MISSING)
+        AptArchiveTest.locales = locales
+        passed = unittest.main(exit=False).result.wasSuccessful()
+    sys.exit(0 if passed else 1)

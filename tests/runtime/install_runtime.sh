@@ -21,6 +21,9 @@
 #
 # usage: install_runtime.sh CACHE
 source "$(dirname "$0")/../../scripts/lib.sh"
+# Its text matching (awk, grep, sort) in the C locale's rules, whatever the
+# user's.
+export LC_ALL=C
 
 cache="$(mkdir -p "$1" && cd "$1" && pwd)"
 

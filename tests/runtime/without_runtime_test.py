@@ -6,11 +6,14 @@
 "prepare", e2e run and "check", and the ARM64 e2e run, each print one line on
 what to run and end with the status that says so, and leave
 nothing behind; so do the browser page's tests without Chromium and its
-driver, without Firefox and npm's packages, and without WebKit's driver. No program runs, so the programs named need not exist.
+driver, without Firefox and npm's packages, and without WebKit's driver;
+and the tests of the man pages (the documents' and the packaging's) without
+mandoc, hostile.native without strace. No program runs, so the programs named need not exist.
 
     without_runtime_test.py
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -69,10 +72,33 @@ class WithoutRuntimeTest(unittest.TestCase):
                                         "--webkit-driver", webkit_driver],
                                        (webkit_driver, "webkit2gtk-driver")),
             }
+            # The tests of the documents without mandoc (and GNU parallel),
+            # hostile.native without strace: no folder of PATH holds them.
+            docs = os.path.join(TESTS, "docs", "check_docs.py")
+            page = os.path.join(folder, "ostrel.1")
+            packaging = os.path.join(TESTS, "packaging")
+            tools = {
+                "packaging man_text": ([os.path.join(packaging, "man_text.sh"), folder, folder],
+                                       ("packaging.man_text", "mandoc")),
+                "packaging install": ([os.path.join(packaging, "installed.sh"), folder, folder,
+                                       sys.executable], ("packaging.install", "mandoc")),
+                "docs escapes": ([docs, "escapes", page, os.path.join(folder, "ostrel"), work],
+                                 ("docs.escapes", "mandoc")),
+                "docs examples": ([docs, "examples", page, folder, work],
+                                  ("docs.examples", "mandoc", "parallel")),
+                "hostile native": ([os.path.join(TESTS, "e2e", "run_native.py"), "hostile",
+                                    "--ostrel", os.path.join(folder, "ostrel"),
+                                    "--marrick", os.path.join(folder, "marrick"), "--work", work],
+                                   ("hostile.native", "strace")),
+            }
+            empty = os.path.join(folder, "empty")
+            os.mkdir(empty)
             env = dict(os.environ, RUNTIME_MISSING=str(SKIPPED))
-            for name, (command, words) in runs.items():
-                done = subprocess.run([sys.executable] + command, env=env, capture_output=True,
-                                      text=True, timeout=60)
+            for name, (command, words) in list(runs.items()) + list(tools.items()):
+                interpreter = shutil.which("bash") if command[0].endswith(".sh") else sys.executable
+                done = subprocess.run([interpreter] + command, capture_output=True, text=True,
+                                      env=dict(env, PATH=empty) if name in tools else env,
+                                      timeout=60)
                 problems = missing_problems(done, SKIPPED, words + ("scripts/test",),
                                             [path for path in (wine, work) if os.path.exists(path)])
                 with self.subTest(name):

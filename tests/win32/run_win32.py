@@ -12,6 +12,11 @@ part is a test of its own:
 - images: a sample of the machine's real PE images, listed and looked up, the
   answers worked out from the section table as python3-pefile reads it.
 
+A part of the table may be run in slices (--slice K/N: every Nth run from the
+Kth on), each a test of its own, so that ctest -j spreads a part over the
+processors and each slice's time limit holds on a busy machine; the N slices
+together are the whole part.
+
 Every run is compared byte for byte, CR LF line ends included, with its exit
 status; on the console, the rows its screen shows (harness/wine_console.py).
 Nothing may go to the standard error.
@@ -97,8 +102,12 @@ class Win32(ways.Host):
                  self.spawn([wine32.WINE, self.pipe_server, "--messages", str(piece)] + rest))]
 
 
-def table_part(host, part, tally):
+def table_part(host, part, tally, piece=(1, 1)):
     runs = table.select(host.table, part, "win32")
+    number, slices = piece
+    runs = runs[number - 1::slices]
+    if slices > 1:
+        print("slice %d of %d: %d runs" % (number, slices, len(runs)))
     for problem in images.write_fixtures(host.table, host.folder, "win32",
                                          [case for case, _ in runs]):
         tally.report("images", [problem])
@@ -114,9 +123,9 @@ def image_sample(tools):
     return sorted(set(tools.values())) + found[step // 2::step][:IMAGE_SAMPLE]
 
 
-def images_part(host, part, tally):
+def images_part(host, part, tally, piece=(1, 1)):
     import pefile  # python3-pefile: only this part reads section tables itself
-    for path in image_sample(host.tools):
+    for path in image_sample(host.tools)[piece[0] - 1::piece[1]]:
         pe = pefile.PE(path, fast_load=True)
         sections = [realimages.Section(h) for h in pe.sections]
         pe.close()
@@ -158,7 +167,14 @@ def main():
     parser.add_argument("--qemu", required=True, help="the qemu-i386 that runs 32-bit Wine")
     parser.add_argument("--wine", required=True, help="the work folder of wine32.py prepare")
     parser.add_argument("--work", required=True, help="a folder of this part's own")
+    parser.add_argument("--slice", default="1/1", help="K/N: the Kth of N slices of the part")
     options = parser.parse_args()
+    try:
+        piece = tuple(int(n) for n in options.slice.split("/"))
+        if len(piece) != 2 or not 1 <= piece[0] <= piece[1]:
+            raise ValueError
+    except ValueError:
+        parser.error("--slice takes K/N, 1 <= K <= N, not %r" % options.slice)
     missing = wine32.missing_runtime(options.qemu)
     if missing:
         print(missing)
@@ -187,7 +203,7 @@ def main():
     tally = check.Tally()
     pipe_server = os.path.abspath(options.pipe_server) if options.pipe_server else None
     host = Win32(tools, folder, table.load(), wine, pipe_server)
-    PARTS[options.part](host, options.part, tally)
+    PARTS[options.part](host, options.part, tally, piece)
     shutil.rmtree(folder, ignore_errors=True)
     return tally.close()
 
