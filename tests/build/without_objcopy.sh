@@ -24,7 +24,7 @@ cmake -S "$root" -B "$work/build" -G Ninja -DBUILD_TESTING=OFF \
   -DCMAKE_CXX_COMPILER="$work/bin/g++" >"$work/configure.log" 2>&1 ||
   fail "configure failed: $(cat "$work/configure.log")"
 left_out="$(sed -n 's/^-- Left out: //p' "$work/configure.log")"
-! grep "for Linux on" <<<"$left_out" | grep -q objcopy ||
+! grep "for Linux on" <<<"$left_out" | grep objcopy >/dev/null ||
   fail "without objcopy, configure leaves out Linux programs for want of it: $left_out"
 grep -qxF "OSTREL.COM and MARRICK.COM for DOS (no objcopy, which writes the flat image of a .COM program; Debian: binutils)" <<<"$left_out" ||
   fail "configure does not leave the DOS programs out for want of objcopy: $left_out"

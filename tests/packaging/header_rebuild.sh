@@ -79,10 +79,14 @@ changed translator/CMakeLists.txt "${@#"$build"/}"
 # names a file of that folder (<processor>-linux.d) link from it.
 # read_files <depfile>: the files it names, a line each, spaces unescaped.
 read_files() { sed -e 's/ \\$//' -e 's/^ *//' -e 's/\\ / /g' "$1"; }
+# reads_root <depfile> <folder>: the depfile names a file of the folder. (grep
+# reads all it is given: one that stopped at the first match would end sed by
+# SIGPIPE, which pipefail takes for a failure.)
+reads_root() { read_files "$1" | grep -F "$2/" >/dev/null; }
 old_root="${Musl_ROOT%/}"
 from_root=()
 for depfile in "$work/build/cross/"*.d; do
-  if read_files "$depfile" | grep -q -F "$old_root/"; then from_root+=("$depfile"); fi
+  if reads_root "$depfile" "$old_root"; then from_root+=("$depfile"); fi
 done
 [ "${#from_root[@]}" -gt 0 ] || fail "no sub-build reads a file of Musl_ROOT ($old_root)"
 new_root="$work/other musl"
@@ -98,7 +102,7 @@ for depfile in "${from_root[@]}"; do
       END { exit !found }' ||
       fail "$(basename "$depfile"): the sub-build links no $file of the new Musl_ROOT"
   done
-  ! read_files "$depfile" | grep -q -F "$old_root/" ||
+  ! reads_root "$depfile" "$old_root" ||
     fail "$(basename "$depfile"): the sub-build still reads a file of the old Musl_ROOT"
   for program in "$work/build/$processor"/{ostrel,marrick}; do
     [ -n "$(find "$program" -newer "$work/before-root")" ] ||
