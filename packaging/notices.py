@@ -39,11 +39,14 @@ def main():
     for map_file in arguments.maps:
         with open(map_file, encoding="utf-8", errors="replace") as file:
             text = file.read()
-        # The members included come before the memory map.
-        end = text.find("\nMemory Configuration")
-        if end < 0:
-            fail(f'{map_file} is no link map of GNU ld (no "Memory Configuration")')
-        included = text[:end]
+        # The members included come before the memory map, whose table of
+        # memory regions begins with the region "*default*". (The map's
+        # headings are in the builder's language: "Memory Configuration" is
+        # "Bellek Ayarları" in Turkish.)
+        end = re.search(r"^\*default\*\s+0x", text, re.M)
+        if not end:
+            fail(f"{map_file} is no link map of GNU ld (no memory region *default*)")
+        included = text[:end.start()]
         included_text += included
         for name in re.findall(r"libc\.a\(([A-Za-z0-9_]+)\.l?o\)", included):
             if STRING_FUNCTION.fullmatch(name):

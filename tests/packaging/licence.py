@@ -66,7 +66,9 @@ def held_string_functions(architecture):
     if len(maps) != 2:
         raise AssertionError("not two link maps in %s: %s" % (MAPS[architecture], maps))
     for path in maps:
-        included = read(path).decode("latin-1").split("\nMemory Configuration")[0]
+        # Up to the memory regions' table, whose first region is "*default*"
+        # (the headings are in the builder's language).
+        included = re.split(r"(?m)^\*default\*\s", read(path).decode("latin-1"))[0]
         held.update(re.findall(r"libc\.a\(((?:mem|str|stp|wmem|wcs)\w*)\.l?o\)", included))
     held = sorted(held)
     return " and ".join([", ".join(held[:-1]), held[-1]] if len(held) > 1 else held)
