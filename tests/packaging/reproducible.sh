@@ -3,9 +3,11 @@
 # SPDX-FileCopyrightText: 2026 Pellam
 # Builds of the release from the same sources with the same SOURCE_DATE_EPOCH,
 # in different folders, one under umask 022 in UTC and one under umask 077
-# fourteen hours east (Pacific/Kiritimati), from a copy of the sources at a
-# path with a space and a letter beyond ASCII, built in its own build/ as a
-# clone is, and, when this runs as root, one by another user, give
+# fourteen hours east (Pacific/Kiritimati) in a Turkish locale (whose rules
+# for letters and whose translations of the tools' messages are made into the
+# work folder by localedef), from a copy of the sources at a path with a space
+# and a letter beyond ASCII, built in its own build/ as a clone is, and, when
+# this runs as root, one by another user, give
 # byte-identical dist/: the Debian
 # packages and tar.gz files of every Linux machine, the zip, and the browser
 # page. The packages' folders are 0755 and their files 0644 or 0755 all the
@@ -42,7 +44,12 @@ copy_sources() {
 build one 022 UTC
 spaced="a b/prüfung"
 copy_sources "$work/$spaced"
-root="$work/$spaced" build "$spaced/build" 077 Pacific/Kiritimati
+mkdir "$work/locales"
+localedef -i tr_TR -f UTF-8 "$work/locales/tr_TR.UTF-8" >/dev/null 2>&1 || true
+[ "$(LC_ALL='' LOCPATH="$work/locales" LANG=tr_TR.UTF-8 date -u -d @0 +%B)" = "Ocak" ] ||
+  fail "no Turkish locale could be made here (Debian: locales)"
+LC_ALL='' LOCPATH="$work/locales" LANG=tr_TR.UTF-8 root="$work/$spaced" \
+  build "$spaced/build" 077 Pacific/Kiritimati
 builds=(one "$spaced/build")
 if [ "$(id -u)" = 0 ]; then
   # The other user builds a copy of the sources, and of the unpacked musl
