@@ -43,7 +43,8 @@ def configure_lines(options):
 def apt_candidates(packages):
     """Those of the packages that this machine's apt can install (one call of
     apt-cache, which takes seconds on a machine of many architectures)."""
-    run = subprocess.run(["apt-cache", "policy", *packages], capture_output=True, text=True)
+    run = subprocess.run(["apt-cache", "policy", *packages], capture_output=True, text=True,
+                         env=dict(os.environ, LC_ALL="C"))  # its words in English
     known, name = set(), None
     for line in run.stdout.splitlines():
         if not line.startswith(" "):

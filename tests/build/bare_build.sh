@@ -19,8 +19,10 @@ root="$1" work="$2" python="$3"
 fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
-bin="$work/bin"
-mkdir "$bin"
+# The programs' folder lies apart, where no blank is: the build folder may
+# hold one, which a make program's own path may not (CMake's Makefiles).
+bin="$(mktemp -d)"
+trap 'rm -rf "$bin"' EXIT
 for program in /usr/bin/*; do
   case "${program##*/}" in *objcopy*|*strip*) ;; *) ln -s "$program" "$bin/" ;; esac
 done

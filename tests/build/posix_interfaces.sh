@@ -33,7 +33,7 @@ tree="$("$compiler" -std=c++17 -fsyntax-only -H -U__linux__ -U__linux -Ulinux -U
 # (a line one dot deeper than a project file, or of depth one).
 outside="$(awk -v root="$root/" '
   /^\.+ / {
-    depth = length($1); path = $2
+    depth = length($1); path = substr($0, depth + 2)  # a path may hold a blank
     parent_ours = (depth == 1) || ours[depth - 1]
     ours[depth] = (index(path, root) == 1)
     if (parent_ours && !ours[depth]) print path

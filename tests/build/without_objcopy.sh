@@ -14,14 +14,16 @@ set -euo pipefail
 root="$1" work="$2"
 fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$work"
-mkdir -p "$work/bin"
+mkdir -p "$work"
+bin="$(mktemp -d)"  # apart, as in bare_build.sh
+trap 'rm -rf "$bin"' EXIT
 for program in /usr/bin/*; do
-  case "${program##*/}" in *objcopy*) ;; *) ln -s "$program" "$work/bin/" ;; esac
+  case "${program##*/}" in *objcopy*) ;; *) ln -s "$program" "$bin/" ;; esac
 done
-export PATH="$work/bin"
+export PATH="$bin"
 cmake -S "$root" -B "$work/build" -G Ninja -DBUILD_TESTING=OFF \
   "-DCMAKE_IGNORE_PATH=/usr/bin;/bin;/usr/sbin;/sbin;/usr/local/bin;/usr/local/sbin" \
-  -DCMAKE_CXX_COMPILER="$work/bin/g++" >"$work/configure.log" 2>&1 ||
+  -DCMAKE_CXX_COMPILER="$bin/g++" >"$work/configure.log" 2>&1 ||
   fail "configure failed: $(cat "$work/configure.log")"
 left_out="$(sed -n 's/^-- Left out: //p' "$work/configure.log")"
 ! grep "for Linux on" <<<"$left_out" | grep objcopy >/dev/null ||

@@ -6,6 +6,8 @@
 # only, so it runs on a bare Windows with nothing carried along.
 # Usage: inspect_win32.sh OBJDUMP PROGRAM...
 set -uo pipefail
+# objdump's words as written here, whatever the builder's language.
+export LC_ALL=C
 
 objdump="$1"
 shift

@@ -218,15 +218,18 @@ def long_name(length):
 
 
 def substitute(case, text, folder_name):
-    text = text.replace("%FOLDER%", folder_name)
+    """The text as bytes (case_bytes), with %NAME% filled in, and %FOLDER% as
+    the folder's name in UTF-8, as every platform's runner names a host's
+    folder, whatever letters it holds (a build folder may be /tmp/a b/prüfung)."""
     if "name_bytes" in case:
         text = text.replace("%NAME%", long_name(case["name_bytes"]))
-    return text
+    folder = folder_name.encode("utf-8", "surrogateescape")
+    return folder.join(case_bytes(case, part) for part in text.split("%FOLDER%"))
 
 
 def arguments(case, folder_name=""):
     """The case's arguments as bytes."""
-    return [case_bytes(case, substitute(case, arg, folder_name)) for arg in case["args"]]
+    return [substitute(case, arg, folder_name) for arg in case["args"]]
 
 
 # The statuses a case may expect: those a run of the logic ends with.
@@ -249,7 +252,7 @@ def expected_lines(case, folder_name=""):
         from harness import images
         name = case["stdout"]["generated"]
         return [text_bytes(line) for line in images.OUTPUTS[name]()]
-    return [case_bytes(case, substitute(case, line, folder_name)) for line in case["stdout"]]
+    return [substitute(case, line, folder_name) for line in case["stdout"]]
 
 
 def image_name(table, case):

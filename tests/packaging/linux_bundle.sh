@@ -12,6 +12,9 @@
 #          <python3> [<emulator that runs the processor's programs>]
 #        (the harness on PYTHONPATH, as ctest sets it)
 set -euo pipefail
+# The listings sorted, and the tools' words, as written here, whatever the
+# builder's language.
+export LC_ALL=C
 dist="$1" processor="$2" tools="$3" pages="$4" python="$5"
 emulator="${6:-}"
 runner="$(cd "$(dirname "$0")/.." && pwd)/e2e/run_native.py"

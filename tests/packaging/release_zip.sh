@@ -10,6 +10,9 @@
 # for Windows and DOS, and the pages are man/*.1.txt.
 # Usage: release_zip.sh <dist dir> <source dir> <program>...
 set -euo pipefail
+# The listings sorted, and the tools' words, as written here, whatever the
+# builder's language.
+export LC_ALL=C
 dist="$1" source="$2"
 shift 2
 zip="$(ls "$dist"/ostrel-marrick-*-win32-dos.zip)"
