@@ -32,7 +32,9 @@ build() {
     cmake -S "$root" -B "$work/$1" -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON >/dev/null
     cmake --build "$work/$1" -j "$(nproc)" >/dev/null
     cmake --build "$work/$1" --target dist >/dev/null
-    cd "$work/$1/dist" && sha256sum -- * > "$work/$1/sums"
+    # In one order, whatever the language the build ran in (the shell sorts
+    # a * by its rules).
+    cd "$work/$1/dist" && sha256sum -- * | LC_ALL=C sort -k 2 > "$work/$1/sums"
   )
 }
 # copy_sources <folder>: the sources as a clone holds them, in <folder>.
