@@ -3,14 +3,12 @@
 // POSIX services: the file through pread (or read, for a pipe) with a
 // read-ahead cache, the output through write.
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform.h"
 #include "posix_calls.h"
-#include "read_ahead.h"
+#include "posix_file.h"
 
 // ---- The context ----
 
@@ -26,42 +24,19 @@ namespace {
 
 const PosixCalls& call = posix_calls;
 
-// Everything the services keep: their context.
-struct Posix {
-    int descriptor;
-    BufferedFile file;
-};
-Posix posix;
+// Everything the services keep, their context: the file.
+PosixFile posix;
 
-Posix& self(void* context) { return *static_cast<Posix*>(context); }
+PosixFile& self(void* context) { return *static_cast<PosixFile*>(context); }
 
 // ---- The file ----
 
 int64_t fill(void* context, int64_t position, char* buffer, int64_t size) {
-    Posix& p = self(context);
-    ssize_t got;
-    do {
-        got = p.file.seekable
-                  ? call.pread(p.descriptor, buffer, static_cast<size_t>(size), position)
-                  : call.read(p.descriptor, buffer, static_cast<size_t>(size));
-    } while (got < 0 && errno == EINTR);
-    return got;
+    return posix_file_fill(call, self(context), position, buffer, size);
 }
 
 bool posix_open(void* context, const char* name) {
-    int opened;
-    do opened = call.open(name, O_RDONLY | O_CLOEXEC);
-    while (opened < 0 && errno == EINTR);
-    if (opened < 0) return false;
-    struct stat status;
-    if (call.fstat(opened, &status) != 0 || S_ISDIR(status.st_mode)) {
-        call.close(opened);
-        return false;
-    }
-    Posix& p = self(context);
-    p.descriptor = opened;
-    p.file.seekable = call.lseek(opened, 0, SEEK_CUR) >= 0;
-    return true;
+    return posix_file_open(call, self(context), name);
 }
 
 uint16_t posix_read(void* context, void* buffer, uint16_t count) {

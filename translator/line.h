@@ -197,6 +197,23 @@ inline char* line_name(char* end, const SectionHeader& section, Terminal termina
     return end;
 }
 
+// Appends value in decimal, without leading zeros: only the message of a cut
+// section table gives one. Counts the digits first, then puts them from the
+// last.
+inline char* line_decimal(char* end, Count value) {
+    uint16_t digits = 1;
+    for (Count rest = static_cast<Count>(value / 10u); rest != 0;
+         rest = static_cast<Count>(rest / 10u))
+        ++digits;
+    end += digits;
+    char* digit = end;
+    do {
+        *--digit = static_cast<char>('0' + value % 10u);
+        value = static_cast<Count>(value / 10u);
+    } while (value != 0);
+    return end;
+}
+
 // Appends a line end of one or two characters.
 inline char* line_end(char* end, const char* text) {
     end[0] = text[0];

@@ -67,18 +67,3 @@ void put_shown_text(const PlatformServices& io, const char* text) {
     }
     line_keep(end);
 }
-
-// Counts the digits first, then puts them from the last.
-char* line_decimal(char* end, Count value) {
-    uint16_t digits = 1;
-    for (Count rest = static_cast<Count>(value / 10u); rest != 0;
-         rest = static_cast<Count>(rest / 10u))
-        ++digits;
-    end += digits;
-    char* digit = end;
-    do {
-        *--digit = static_cast<char>('0' + value % 10u);
-        value = static_cast<Count>(value / 10u);
-    } while (value != 0);
-    return end;
-}

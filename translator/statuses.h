@@ -35,9 +35,15 @@
     OUTCOME(output_failed, 11)                                                                  \
     START(no_memory, 255, "Not enough memory.")
 
+#endif
+
 // The constants, for the C++ code; the DOS start-up, in assembly, takes its
-// entry from the list itself.
-#ifndef __ASSEMBLER__
+// entry from the list itself, and so does the library's C header
+// (library/ostrelmarrick.h, which installs this file), that asks for the list
+// alone (TRANSLATOR_STATUS_LIST_ONLY).
+#if defined(__cplusplus) && !defined(TRANSLATOR_STATUS_LIST_ONLY) && \
+    !defined(TRANSLATOR_STATUS_CONSTANTS)
+#define TRANSLATOR_STATUS_CONSTANTS
 #define TRANSLATOR_STATUS_NUMBER(name, number, ...) name##_status = number,
 enum ExitStatus {
     TRANSLATOR_STATUSES(TRANSLATOR_STATUS_NUMBER, TRANSLATOR_STATUS_NUMBER,
@@ -53,9 +59,21 @@ enum ExitStatus {
     static constexpr const char(&name##_message_end)[sizeof after] = after;
 TRANSLATOR_STATUSES(TRANSLATOR_STATUS_NONE, TRANSLATOR_STATUS_TEXT, TRANSLATOR_STATUS_TEXTS,
                     TRANSLATOR_STATUS_TEXT)
-#undef TRANSLATOR_STATUS_NONE
 #undef TRANSLATOR_STATUS_TEXT
 #undef TRANSLATOR_STATUS_TEXTS
-#endif
 
+// The message of a fault, or the text before the fill of a filled one; "" for
+// an outcome and for a number of no entry.
+#define TRANSLATOR_STATUS_CASE(name, number, ...) \
+    case number:                                   \
+        return name##_message;
+inline const char* fault_message(int status) {
+    switch (status) {
+        TRANSLATOR_STATUSES(TRANSLATOR_STATUS_NONE, TRANSLATOR_STATUS_CASE, TRANSLATOR_STATUS_CASE,
+                            TRANSLATOR_STATUS_CASE)
+    }
+    return "";
+}
+#undef TRANSLATOR_STATUS_CASE
+#undef TRANSLATOR_STATUS_NONE
 #endif

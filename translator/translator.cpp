@@ -4,22 +4,7 @@
 // then one listing line or one lookup test per section header.
 #include "line.h"
 #include "translator.h"
-
-static const DirectionProfile virtual_to_file = {
-    &SectionHeader::PointerToRawData, &SectionHeader::SizeOfRawData,
-    &SectionHeader::VirtualAddress,   &SectionHeader::VirtualSize,
-    &SectionHeader::PointerToRawData,
-};
-
-static const DirectionProfile file_to_virtual = {
-    &SectionHeader::VirtualAddress,   &SectionHeader::VirtualSize,
-    &SectionHeader::PointerToRawData, &SectionHeader::SizeOfRawData,
-    &SectionHeader::VirtualAddress,
-};
-
-const DirectionProfile& direction_profile(TranslationDirection direction) {
-    return direction == VirtualToFile ? virtual_to_file : file_to_virtual;
-}
+#include "walk.h"
 
 // Every read of the run lands here, from its first byte.
 static HeaderBuffer header;
@@ -48,10 +33,6 @@ __attribute__((noinline)) static int fail(const PlatformServices& io, const char
     put_text(io, message);
     put_line_end(io);
     return status;
-}
-
-static bool read_record(const PlatformServices& io, uint16_t size) {
-    return io.read(io.context, header.bytes, size) == size;
 }
 
 // What every listing line of a run shares, taken from the profile and the
@@ -99,24 +80,9 @@ __attribute__((noinline)) static int run(const ToolSettings& tool, const Platfor
         put_shown_text(io, file_name);
         return fail(io, cannot_open_message_end, cannot_open_status);
     }
-    if (!read_record(io, sizeof(DosHeader))) return fail(io, too_small_message, too_small_status);
-    if (header.dos.e_magic[0] != 'M' || header.dos.e_magic[1] != 'Z')
-        return fail(io, no_mz_header_message, no_mz_header_status);
-
-    if (!io.seek(io.context, static_cast<int32_t>(header.dos.e_lfanew.value()), SeekFromStart))
-        return fail(io, pe_seek_failed_message, pe_seek_failed_status);
-    if (!read_record(io, sizeof(FileHeader)))
-        return fail(io, pe_header_cut_message, pe_header_cut_status);
-    const uint8_t* signature = header.file.Signature;
-    if (signature[0] != 'P' || signature[1] != 'E' || signature[2] != 0 || signature[3] != 0)
-        return fail(io, no_pe_header_message, no_pe_header_status);
-
-    // The optional header is skipped by its declared size alone; its kind and
-    // contents are never looked at.
-    Count section_count = header.file.NumberOfSections.value();
-    uint16_t optional_size = header.file.SizeOfOptionalHeader.value();
-    if (!io.seek(io.context, optional_size, SeekFromCurrent))
-        return fail(io, section_seek_failed_message, section_seek_failed_status);
+    Count section_count;
+    int status = walk_to_sections(io, header, section_count);
+    if (status != success_status) return fail(io, fault_message(status), status);
 
     const bool lookup = argc > 2;
     const Address address = lookup ? convert_address(argv[2]) : 0;
@@ -126,7 +92,7 @@ __attribute__((noinline)) static int run(const ToolSettings& tool, const Platfor
                                 {io.line_end[0], io.line_end[1]}};
     char* end = line_start(io);
     for (Count index = 0; index < section_count; ++index) {
-        if (!read_record(io, sizeof(SectionHeader))) {
+        if (!next_section(io, header)) {
             end = line_text(end, section_cut_message);
             end = line_decimal(end, index);
             end = line_text(end, section_cut_message_end);

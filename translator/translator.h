@@ -101,11 +101,7 @@ struct DirectionProfile {
     Little32 SectionHeader::*target_base;
 };
 
-const DirectionProfile& direction_profile(TranslationDirection direction);
-
 // Address lookup (lookup.cpp).
-// Converts the address argument: always hexadecimal, never fails.
-Address convert_address(const char* text);
 // Tests whether the section holds the address; on a match prints the result
 // line and returns true.
 bool section_test(const PlatformServices& io, const DirectionProfile& profile,
@@ -147,8 +143,5 @@ void put_text(const PlatformServices& io, const char* text);
 // interactive terminal control characters are shown escaped (line.h).
 void put_shown_text(const PlatformServices& io, const char* text);
 void put_line_end(const PlatformServices& io);
-// Appends value in decimal, without leading zeros, as a piece of line.h does;
-// out of line, as only the message of a cut section table gives one.
-char* line_decimal(char* end, Count value);
 
 #endif

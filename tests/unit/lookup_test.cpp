@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "memory_platform.h"
+#include "translator/walk.h"
 
 namespace {
 
