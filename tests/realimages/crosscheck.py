@@ -21,6 +21,10 @@ Each image is read once by each reader: pefile reads the headers alone, and
 objdump and the tools run on groups of images, one process for each group;
 the groups are checked on as many processes as the machine has cores.
 
+With --driver and --form in place of the tools, the same runs go to a driver
+of the library (library/om_driver.c: "DRIVER ostrel|marrick FORM IMAGE
+[ADDRESS]", the tool's output without its banner), once in each form.
+
 Runs under Debian's own Python, which has pefile.
 """
 import argparse
@@ -56,14 +60,15 @@ def objdump_sections(paths):
     return found
 
 
-def run_all(runs):
+def run_all(runs, banner_lines):
     """Runs each (tool, image, address or None), all from one shell, and
     returns (status, lines after the banner) of each run, and what they wrote
     to the standard error; None for the runs when their output does not come
     apart into one block per run. A NUL, which no output holds (a name ends at
     its first NUL), separates one run's output from the next."""
     script = "".join('%s %s%s; printf "\\0%%d\\0" $?\n' % (
-        shlex.quote(tool), shlex.quote(path), "" if address is None else " %X" % address)
+        " ".join(shlex.quote(word) for word in tool), shlex.quote(path),
+        "" if address is None else " %X" % address)
         for tool, path, address in runs)
     done = subprocess.run(["sh", "-c", script], stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
@@ -73,7 +78,7 @@ def run_all(runs):
         lines = output.split(b"\n")
         if lines and lines[-1] == b"":
             lines.pop()
-        results.append((int(status), lines[BANNER_LINES:]))
+        results.append((int(status), lines[banner_lines:]))
     if len(results) != len(runs) or parts[-1] != b"":
         results = None
     return results, done.stderr
@@ -100,7 +105,7 @@ def image_runs(sections, tools, path):
     return runs, expected
 
 
-def check_images(paths, tools):
+def check_images(paths, tools, banner_lines):
     """Checks a group of images with one objdump and one shell; returns
     (number of sections, number of lookups, whether objdump read it, problems)
     for each."""
@@ -140,7 +145,7 @@ def check_images(paths, tools):
         expected += image_expected
         results.append([len(sections), lookups, starts is not None, problems])
 
-    got, errors = run_all(runs)
+    got, errors = run_all(runs, banner_lines)
     if errors or got is None:
         for result in results:
             result[3].append("the runs wrote to standard error: %r" % errors[:200] if errors
@@ -149,7 +154,7 @@ def check_images(paths, tools):
     for owner, (tool_path, _, address), answer, want in zip(owners, runs, got, expected):
         if answer != want:
             results[owner][3].append("%s %s: got %r, expected %r" % (
-                os.path.basename(tool_path), "list" if address is None else "%X" % address,
+                os.path.basename(tool_path[-1]), "list" if address is None else "%X" % address,
                 answer, want))
     return results
 
@@ -159,10 +164,20 @@ class CrossCheck(unittest.TestCase):
 
     def test_real_images(self):
         options = self.options
-        tools = {"ostrel": os.path.abspath(options.ostrel),
-                 "marrick": os.path.abspath(options.marrick)}
         paths = find_images(options.build)
         self.assertTrue(paths, "no PE files found")
+        if not options.driver:
+            self.check_all(paths, {"ostrel": [os.path.abspath(options.ostrel)],
+                                   "marrick": [os.path.abspath(options.marrick)]},
+                           BANNER_LINES, "the tools")
+            return
+        for form in options.form:
+            driver = os.path.abspath(options.driver)
+            self.check_all(paths, {"ostrel": [driver, "ostrel", form],
+                                   "marrick": [driver, "marrick", form]}, 0,
+                           "the library's %s form" % form)
+
+    def check_all(self, paths, tools, banner_lines, what):
         files = sections = lookups = by_objdump = 0
         workers = os.cpu_count() or 1
         # Groups of images, each checked with one objdump and one shell:
@@ -170,24 +185,30 @@ class CrossCheck(unittest.TestCase):
         # threads, as starting one holds the interpreter's lock.
         groups = [paths[i:i + GROUP] for i in range(0, len(paths), GROUP)]
         with concurrent.futures.ProcessPoolExecutor(workers) as pool:
-            checked = pool.map(functools.partial(check_images, tools=tools), groups)
+            checked = pool.map(functools.partial(check_images, tools=tools,
+                                                 banner_lines=banner_lines), groups)
             for path, (count, done, objdump, problems) in zip(
                     paths, (result for group in checked for result in group)):
-                with self.subTest(path):
+                with self.subTest(path, through=what):
                     self.assertFalse(problems, "\n".join(problems[:10]))
                 if not problems:
                     files += 1
                     sections += count
                     lookups += done
                     by_objdump += objdump
-        print("cross-checked %d files (%d also with objdump), %d sections, %d lookups"
-              % (files, by_objdump, sections, lookups), file=sys.stderr)
+        print("%s: cross-checked %d files (%d also with objdump), %d sections, %d lookups"
+              % (what, files, by_objdump, sections, lookups), file=sys.stderr)
 
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
-    parser.add_argument("--ostrel", required=True)
-    parser.add_argument("--marrick", required=True)
+    parser.add_argument("--ostrel")
+    parser.add_argument("--marrick")
+    parser.add_argument("--driver", help="a driver of the library, in place of the tools")
+    parser.add_argument("--form", action="append", help="a form of the image, for the driver")
     parser.add_argument("--build", help="the build folder, searched for the project's programs")
     CrossCheck.options = parser.parse_args()
+    if not (CrossCheck.options.driver and CrossCheck.options.form
+            or CrossCheck.options.ostrel and CrossCheck.options.marrick):
+        parser.error("give --ostrel and --marrick, or --driver and --form")
     unittest.main(argv=sys.argv[:1])
