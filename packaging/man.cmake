@@ -52,3 +52,12 @@ foreach(tool ${TOOLS})
   add_man_page(${tool})
   list(APPEND MAN_PAGES ${CMAKE_BINARY_DIR}/man/${tool}.1)
 endforeach()
+
+# What cmake --install installs of the tools, in every build, the native
+# preset's too: the programs and their pages, compressed (the component
+# "tools", which the Debian package takes).
+include(GNUInstallDirs)
+list(TRANSFORM MAN_PAGES APPEND .gz OUTPUT_VARIABLE MAN_PAGES_GZ)
+install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+install(FILES ${MAN_PAGES_GZ}
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)

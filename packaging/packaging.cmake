@@ -36,10 +36,8 @@ set(DIST_DIR ${OUTPUT_ROOT}/dist)
 
 # The tools' programs and their pages (man.cmake), compressed.
 list(TRANSFORM TOOLS REPLACE "(.+)" "$<TARGET_FILE:\\1>" OUTPUT_VARIABLE TOOL_FILES)
-list(TRANSFORM MAN_PAGES APPEND .gz OUTPUT_VARIABLE MAN_PAGES_GZ)
-install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-install(FILES ${MAN_PAGES_GZ}
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+# What cmake --install puts under the prefix, in the component "tools", is
+# man.cmake's.
 
 # The packages carry the release date (release_date.cmake) and the page is
 # written by Python.

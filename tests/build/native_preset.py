@@ -6,6 +6,8 @@ preset is configured into a temporary folder (configure alone: a unit-test
 program not yet built is one test, <program>_NOT_BUILT, until it is), and
 its list of tests (ctest -N) must hold every test or pattern that HACKING's
 sentence "The preset holds ..." names in backquotes, and nothing else.
+And the README's way to build and install the tools for one's own machine
+with it, without the tests, installs the tools, their pages and the library.
 
     native_preset.py <source dir>
 """
@@ -58,6 +60,25 @@ class NativePresetTest(unittest.TestCase):
                   and t not in [program + "_NOT_BUILT" for program in programs]]
         with self.subTest("no other test"):
             self.assertEqual(others, [], "the preset holds tests HACKING.md does not name")
+
+    def test_install(self):
+        folder = tempfile.mkdtemp(prefix="native-install-")
+        self.addCleanup(shutil.rmtree, folder)
+        build, prefix = os.path.join(folder, "build"), os.path.join(folder, "prefix")
+        for command in (["cmake", "--preset", "native", "-DBUILD_TESTING=OFF", "-B", build],
+                        ["cmake", "--build", build],
+                        ["cmake", "--install", build, "--prefix", prefix, "--strip"]):
+            done = subprocess.run(command, cwd=SOURCE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True)
+            self.assertEqual(done.returncode, 0, "%s\n%s" % (" ".join(command), done.stdout))
+        for path in ("bin/ostrel", "bin/marrick", "share/man/man1/ostrel.1.gz",
+                     "share/man/man1/marrick.1.gz", "share/man/man3/ostrelmarrick.3.gz",
+                     "include/ostrelmarrick.h", "include/ostrelmarrick/statuses.h",
+                     "lib/libostrelmarrick.so.0", "lib/libostrelmarrick.a",
+                     "lib/pkgconfig/ostrelmarrick.pc",
+                     "lib/cmake/OstrelMarrick/OstrelMarrickConfig.cmake"):
+            with self.subTest(path):
+                self.assertTrue(os.path.exists(os.path.join(prefix, path)), "not installed")
 
 
 if __name__ == "__main__":
