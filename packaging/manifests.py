@@ -184,7 +184,7 @@ def main():
 
     scoop = {
         "version": args.version,
-        "description": "%s: %s" % (name, summary[:1].lower() + summary[1:]),
+        "description": "%s: %s." % (name, args.summary),
         "homepage": args.homepage,
         "license": SPDX[args.license_name],
         "architecture": {SCOOP_ARCHITECTURES[architecture]: {
