@@ -221,6 +221,8 @@ endif()
 if(RELEASE_PROGRAMS)
   list(APPEND CPACK_GENERATOR ZIP)
   set(CPACK_RELEASE_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win32-dos)
+  # Its architecture in winget's words, for the manifests (below).
+  list(APPEND WINDOWS_ZIPS x86=${DIST_DIR}/${CPACK_RELEASE_BUNDLE}.zip)
   set(RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
   add_sums(release-sums ${RELEASE_DIR}/SHA256SUMS ${RELEASE_PROGRAMS})
   add_dependencies(release-sums mingw-i686 dos-m16)
@@ -346,3 +348,30 @@ add_custom_target(dist
   COMMENT "Making the packages in ${DIST_DIR}"
   VERBATIM)
 add_dependencies(dist ${PACKAGE_TARGETS} ${POSIX_CROSS_BUILDS})
+
+# The winget and Scoop manifests of the Windows zips, in dist/winget/ and
+# dist/scoop/, made once the zips are (manifests.py). WINDOWS_ZIPS lists each
+# zip as <architecture>=<its file in dist/>, the architecture in winget's
+# words (x86, x64); the manifests name it at RELEASE_DOWNLOAD_URL plus its
+# file name, with its SHA-256.
+if(WINDOWS_ZIPS)
+  list(TRANSFORM WINDOWS_ZIPS PREPEND "--zip=" OUTPUT_VARIABLE zip_arguments)
+  # The packages' description, whose lines no command line holds.
+  set(description ${CMAKE_BINARY_DIR}/manifests/description.txt)
+  file(CONFIGURE OUTPUT ${description} CONTENT "${CPACK_PACKAGE_DESCRIPTION}\n" @ONLY)
+  set(tool_arguments)
+  foreach(tool ${TOOLS})
+    list(APPEND tool_arguments --tool ${tool} ${${tool}_NAME})
+  endforeach()
+  add_custom_command(TARGET dist POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/manifests.py
+            --output ${DIST_DIR} --version ${PROJECT_VERSION} --release-date ${RELEASE_DATE}
+            --download-url ${RELEASE_DOWNLOAD_URL} --homepage ${HOMEPAGE_URL}
+            --package ${CPACK_PACKAGE_NAME} --identifier ${AUTHOR}.${PROJECT_NAME}
+            --publisher ${AUTHOR} --copyright ${COPYRIGHT_LINE} --license-name ${LICENSE_NAME}
+            --summary ${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+            --description-file ${description}
+            ${tool_arguments} ${zip_arguments}
+    COMMENT "Writing the winget and Scoop manifests in ${DIST_DIR}"
+    VERBATIM)
+endif()

@@ -7,8 +7,12 @@ own form, and the notices of the code of others that its programs hold
 files as LICENSE and NOTICES, the zip as LICENSE.TXT and NOTICES.TXT with
 CR LF line ends, the browser page in a comment at its top and in a line that
 it shows; dist/ holds nothing else, so that every file published from it
-carries them (a program alone, such as ostrel.exe, would not). No file of the sources or of a download says that all rights are
-reserved. Every Linux program is linked statically and holds no glibc.
+carries them (a program alone, such as ostrel.exe, would not), but the winget
+and Scoop manifests of its folders winget/ and scoop/, text that holds no
+program, which name the licence (MIT) and the copyright line as the package
+managers ask. No file of the sources or of a download says that all rights are
+reserved, but the licence files of the package managers' schemas that the
+sources hold (packaging/schemas/), kept word for word. Every Linux program is linked statically and holds no glibc.
 
 The notices of musl name the string functions of it that the machine's
 programs hold, as their link maps (<tool>.map) show them: on x86-64, i686 and
@@ -20,6 +24,7 @@ Usage: licence.py <source dir> <dist dir> <processor>=<Debian's name>=<maps>...
 import glob
 import gzip
 import io
+import json
 import os
 import re
 import subprocess
@@ -35,6 +40,12 @@ SOURCE, DIST = sys.argv[1], sys.argv[2]
 MACHINES = [tuple(machine.split("=", 2)[:2]) for machine in sys.argv[3:]]
 MAPS = {machine.split("=", 2)[1]: machine.split("=", 2)[2] for machine in sys.argv[3:]}
 RESERVED = re.compile(rb"all\s+rights\s+reserved", re.IGNORECASE)
+# The copies of others' files that the sources hold as they are, with their
+# licences word for word (Microsoft's says all rights are reserved).
+THIRD_PARTY = ("packaging/schemas/",)
+# The package managers' manifests in dist/ (packaging/manifests.py), by their
+# folders there.
+MANIFESTS = ("winget/", "scoop/")
 GLIBC = (b"GLIBC", b"glibc", b"GNU C Library")
 
 
@@ -132,6 +143,13 @@ def downloads():
             with zipfile.ZipFile(path) as archive:
                 result[name] = {entry: archive.read(entry) for entry in archive.namelist()
                                 if not entry.endswith("/")}
+        elif os.path.isdir(path):
+            # A folder's files, each by its path in dist/.
+            for folder, _, names in os.walk(path):
+                for file_name in names:
+                    file_path = os.path.join(folder, file_name)
+                    relative = os.path.relpath(file_path, DIST).replace(os.sep, "/")
+                    result[relative] = {relative: read(file_path)}
         else:
             result[name] = {name: read(path)}
     return result
@@ -151,7 +169,8 @@ class Licence(unittest.TestCase):
 
     def test_dist_holds_only_downloads_that_carry_it(self):
         self.assertTrue(DOWNLOADS)
-        others = [name for name in DOWNLOADS if not name.endswith(CARRIERS)]
+        others = [name for name in DOWNLOADS
+                  if not name.endswith(CARRIERS) and not name.startswith(MANIFESTS)]
         self.assertEqual(others, [], "files of dist/ that carry neither the licence nor the "
                                      "notices of the code of others they hold")
 
@@ -213,10 +232,26 @@ class Licence(unittest.TestCase):
         self.assertIn("under the " + LICENSE_NAME, shown)
         self.assertLess(len(page), 32 * 1024)
 
+    def test_the_manifests_name_the_licence_and_hold_no_program(self):
+        manifests = {name: files[name] for name, files in DOWNLOADS.items()
+                     if name.startswith(MANIFESTS)}
+        self.assertEqual(sorted({name.split("/")[0] + "/" for name in manifests}),
+                         sorted(MANIFESTS))
+        for name, data in manifests.items():
+            with self.subTest(name):
+                text = data.decode("utf-8")
+                self.assertRegex(name, r"\.(yaml|json)$")
+                if name.startswith("scoop/"):
+                    self.assertEqual(json.loads(text)["license"], "MIT")
+                elif ".locale." in name:
+                    self.assertIn('\nLicense: "MIT"\n', text)
+                    self.assertIn('\nCopyright: "%s"\n' % COPYRIGHT_LINE, text)
+
     def test_nothing_says_all_rights_are_reserved(self):
         listed = subprocess.run(["git", "-C", SOURCE, "ls-files", "-z"], stdout=subprocess.PIPE,
                                 check=True).stdout.split(b"\0")
-        sources = [os.path.join(SOURCE, path.decode()) for path in listed if path]
+        sources = [os.path.join(SOURCE, path.decode()) for path in listed
+                   if path and not path.decode().startswith(THIRD_PARTY)]
         self.assertGreater(len(sources), 100)
         for path in sources:
             if os.path.isfile(path):

@@ -9,9 +9,9 @@
 # and a letter beyond ASCII, built in its own build/ as a clone is, and, when
 # this runs as root, one by another user, give
 # byte-identical dist/: the Debian
-# packages and tar.gz files of every Linux machine, the zip, and the browser
-# page. The packages' folders are 0755 and their files 0644 or 0755 all the
-# same.
+# packages and tar.gz files of every Linux machine, the zip, the browser
+# page, and the winget and Scoop manifests of the zip. The packages' folders
+# are 0755 and their files 0644 or 0755 all the same.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
 root="$1"
@@ -33,8 +33,8 @@ build() {
     cmake --build "$work/$1" -j "$(nproc)" >/dev/null
     cmake --build "$work/$1" --target dist >/dev/null
     # In one order, whatever the language the build ran in (the shell sorts
-    # a * by its rules).
-    cd "$work/$1/dist" && sha256sum -- * | LC_ALL=C sort -k 2 > "$work/$1/sums"
+    # a * by its rules); the files of its folders (the manifests') too.
+    cd "$work/$1/dist" && find . -type f -exec sha256sum -- {} + | LC_ALL=C sort -k 2 > "$work/$1/sums"
   )
 }
 # copy_sources <folder>: the sources as a clone holds them, in <folder>.
@@ -79,6 +79,8 @@ done
 # browser page.
 machines="$(($(wc -l < "$work/one/other_linux_machines.tsv") + 1))"
 artefacts=$((2 * machines + 2))
+# The winget manifests (version, installer, locale) and the Scoop one.
+artefacts=$((artefacts + 4))
 [ "$(wc -l < "$work/one/sums")" = "$artefacts" ] || fail "expected $artefacts artefacts"
 
 dist="$work/$spaced/build/dist"
