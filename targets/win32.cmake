@@ -70,6 +70,10 @@ function(platform_program target tool)
   set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${WIN32_MANIFEST})
   target_sources(${target} PRIVATE ${script})
   target_link_options(${target} PRIVATE ${WIN32_LINK_FLAGS})
+  # Its link map, <target>.map in the sub-build's folder, which says what of
+  # MinGW-w64's runtime and of libgcc it holds (tests/packaging/licence.py
+  # holds the notices to it); the program is the same without it.
+  target_link_options(${target} PRIVATE LINKER:-Map=${CMAKE_BINARY_DIR}/${target}.map)
   # The image version: CMake's link rule gives the one of the target's
   # VERSION, 0.0 without one (and VERSION would name the program
   # ostrel.exe-1.0, beside a link to it); the programs keep the linker's own,
