@@ -15,8 +15,9 @@ if(NOT DEFINED WINDOWS_BUILD)
 endif()
 # Each build's banner word, so that a user can tell which of the two runs,
 # and the oldest Windows that it starts on, as its subsystem version: XP
-# (5.1) for 32-bit x86; XP x64 and Server 2003 (5.2) for x64, which has none
-# older (the linker takes an older one, and writes it, all the same).
+# (5.1) for 32-bit x86; XP x64 and Server 2003 (5.2) for x64, the first
+# Windows for it. (The x64 linker's own default subsystem version is 5.2; it
+# writes an older one without a word, but would set the OS version to 4.0.)
 if(WINDOWS_BUILD STREQUAL "win32")
   set(PLATFORM_WORD Win32)
   set(WINDOWS_OLDEST 5 1)
