@@ -12,6 +12,8 @@
 #   with CR LF line ends, in one folder ("release");
 # - the Linux tar.gz: the native tools, their man pages, a README, LICENSE,
 #   NOTICES and SHA256SUMS in one folder ("linux").
+# - the 64-bit Windows zip: the two x64 programs, with the same texts as the
+#   release zip, in one folder ("win64"), by a cpack run of its own.
 # Each carries the licence (LICENSE, license.cmake) and the notices of the
 # code of others that its programs hold (notices/), as the licences of that
 # code ask: the Debian package in its copyright file.
