@@ -174,6 +174,8 @@ def deliverables(build, page_file):
                 ("marrick (Linux x86-64, static, as installed)", "targets/marrick"),
                 ("ostrel.exe (32-bit Windows)", "win32/ostrel.exe"),
                 ("marrick.exe (32-bit Windows)", "win32/marrick.exe"),
+                ("ostrel.exe (64-bit Windows, x64)", "win64/ostrel.exe"),
+                ("marrick.exe (64-bit Windows, x64)", "win64/marrick.exe"),
                 ("OSTREL.COM (16-bit DOS)", "dos/OSTREL.COM"),
                 ("MARRICK.COM (16-bit DOS)", "dos/MARRICK.COM")]
     for processor, name in other_linux_machines(build):

@@ -8,6 +8,11 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_PACKAGE_FILE_NAME
       "${CPACK_PACKAGE_NAME}_${CPACK_PACKAGE_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+elseif(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_ZIP_BUNDLE STREQUAL "win64")
+  # The 64-bit Windows programs in one folder, named as the zip: a run of
+  # its own (cpack -G ZIP -D CPACK_ZIP_BUNDLE=win64).
+  set(CPACK_COMPONENTS_ALL win64)
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_WIN64_BUNDLE}")
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   # The Windows and DOS programs in one folder, named as the zip.
   set(CPACK_COMPONENTS_ALL release)

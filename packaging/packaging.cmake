@@ -12,6 +12,8 @@
 #   with CR LF line ends, in one folder ("release");
 # - the Linux tar.gz: the native tools, their man pages, a README, LICENSE,
 #   NOTICES and SHA256SUMS in one folder ("linux").
+# - the 64-bit Windows zip: the two x64 programs, with the same texts as the
+#   release zip, in one folder ("win64"), by a cpack run of its own.
 # Each carries the licence (LICENSE, license.cmake) and the notices of the
 # code of others that its programs hold (notices/), as the licences of that
 # code ask: the Debian package in its copyright file.
@@ -251,6 +253,47 @@ if(RELEASE_PROGRAMS)
   list(APPEND PACKAGE_TARGETS release-sums release-readme release-pages)
 endif()
 
+# The 64-bit Windows zip: the two x64 programs (targets/cross.cmake) with
+# their SHA256SUMS, a README.txt, the man pages as plain text, LICENSE.TXT and
+# NOTICES.TXT, with CR LF line ends, in one folder ("win64"), made by cpack's
+# ZIP generator in a run of its own (the target dist), as one run makes one
+# zip.
+set(WIN64_PROGRAMS)
+if(NOT CMAKE_CROSSCOMPILING)
+  if(TARGET mingw-x86_64)
+    get_target_property(WIN64_PROGRAMS mingw-x86_64 PROGRAMS)
+  else()
+    leave_out("the 64-bit Windows zip" "it holds the 64-bit Windows programs, which are left out")
+  endif()
+endif()
+if(WIN64_PROGRAMS)
+  set(CPACK_WIN64_BUNDLE ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
+  set(WIN64_DIR ${CMAKE_BINARY_DIR}/win64-zip)
+  add_sums(win64-sums ${WIN64_DIR}/SHA256SUMS ${WIN64_PROGRAMS})
+  add_dependencies(win64-sums mingw-x86_64)
+  add_bundle_readme(win64-readme ${WIN64_DIR}/README.txt win64
+    "Ostrel and Marrick ${PROJECT_VERSION} for 64-bit Windows" Win64 "C:\\>" CRLF)
+  # The notices of the code of others in the x64 programs
+  # (notices/win64.txt): their link maps hold the same parts of MinGW-w64's
+  # runtime and of libgcc as the 32-bit programs' do, built for x64.
+  set(WIN64_PAGES)
+  foreach(tool ${TOOLS})
+    string(TOUPPER ${tool} upper)
+    add_crlf(${WIN64_DIR}/${upper}.TXT ${PROJECT_SOURCE_DIR}/man/${tool}.1.txt)
+    list(APPEND WIN64_PAGES ${WIN64_DIR}/${upper}.TXT)
+  endforeach()
+  add_crlf(${WIN64_DIR}/LICENSE.TXT ${LICENSE_FILE})
+  add_crlf(${WIN64_DIR}/NOTICES.TXT ${PROJECT_SOURCE_DIR}/packaging/notices/win64.txt)
+  list(APPEND WIN64_PAGES ${WIN64_DIR}/LICENSE.TXT ${WIN64_DIR}/NOTICES.TXT)
+  add_custom_target(win64-pages ALL DEPENDS ${WIN64_PAGES})
+  install(PROGRAMS ${WIN64_PROGRAMS} DESTINATION ${CPACK_WIN64_BUNDLE}
+          COMPONENT win64 EXCLUDE_FROM_ALL)
+  install(FILES ${WIN64_DIR}/SHA256SUMS ${WIN64_DIR}/README.txt ${WIN64_PAGES}
+          DESTINATION ${CPACK_WIN64_BUNDLE} COMPONENT win64 EXCLUDE_FROM_ALL)
+  list(APPEND PACKAGE_TARGETS win64-sums win64-readme win64-pages)
+  list(APPEND WINDOWS_ZIPS x64=${DIST_DIR}/${CPACK_WIN64_BUNDLE}.zip)
+endif()
+
 # The browser page: both tools' modules of the sub-build wasm32-browser
 # (targets/cross.cmake) in one HTML file (browser_page.py), in browser/.
 set(BROWSER_PAGE)
@@ -280,7 +323,7 @@ if(TARGET wasm32-browser)
   list(APPEND PACKAGE_TARGETS browser-page)
 endif()
 
-if(NOT CPACK_GENERATOR)
+if(NOT CPACK_GENERATOR AND NOT WIN64_PROGRAMS)
   return()
 endif()
 set(CPACK_PACKAGE_VENDOR "${AUTHOR}")
@@ -338,6 +381,10 @@ foreach(build ${POSIX_CROSS_BUILDS})
   list(APPEND dist_commands
     COMMAND ${PINNED_CPACK} ${CMAKE_BINARY_DIR}/cross/${build}/CPackConfig.cmake)
 endforeach()
+if(WIN64_PROGRAMS)
+  list(APPEND dist_commands COMMAND ${PINNED_CPACK} ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+                                    -G ZIP -D CPACK_ZIP_BUNDLE=win64)
+endif()
 if(BROWSER_PAGE)
   list(APPEND dist_commands COMMAND ${CMAKE_COMMAND} -E copy ${BROWSER_PAGE} ${DIST_DIR})
 endif()

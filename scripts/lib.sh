@@ -18,6 +18,7 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 BUILD_PACKAGES=(
   cmake ninja-build make g++ python3 googletest libgtest-dev binutils musl-dev fakeroot
   g++-mingw-w64-i686 binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   clang-14 libclang-rt-14-dev lld-14 llvm-14
 )
 BUILD_ARCHITECTURES=()

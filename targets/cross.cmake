@@ -112,6 +112,21 @@ else()
             "no ${CrossCompiler_MISSING}; Debian: g++-mingw-w64-i686")
 endif()
 
+# 64-bit Windows (x64): MinGW-w64's g++ and its binutils for x86-64, by the
+# same rules (win32.cmake) into win64/. (No native ARM64 Windows build:
+# Debian has no MinGW-w64 for it; Windows on ARM runs the x64 programs.)
+set(CrossCompiler_TRIPLET x86_64-w64-mingw32)
+set(CrossCompiler_TOOLS windres objdump)
+set(CrossCompiler_MISSING ${CrossCompiler_TRIPLET}-g++)
+find_package(CrossCompiler)
+if(CrossCompiler_FOUND)
+  add_cross_build(mingw-x86_64 PROGRAMS ostrel=win64/ostrel.exe marrick=win64/marrick.exe
+                  TEST_TOOLS pipe_server=tests/win64/pipe_server.exe)
+else()
+  leave_out("ostrel.exe and marrick.exe for 64-bit Windows"
+            "no ${CrossCompiler_MISSING}; Debian: g++-mingw-w64-x86-64")
+endif()
+
 # DOS: the host's own GNU g++ and binutils, where they make 16-bit x86 code
 # (toolchains/dos-m16.cmake): a small program that they must compile and
 # link as the DOS programs are.

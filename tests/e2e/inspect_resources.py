@@ -4,7 +4,8 @@
 """Reads the version information and the application manifest back from the
 Windows programs with pefile, as Windows and inventory tools read them.
 
-Usage: inspect_resources.py VERSION PROGRAM...   (ostrel.exe and marrick.exe)
+Usage: inspect_resources.py [--build win64] VERSION PROGRAM...
+       (ostrel.exe and marrick.exe of the build: win32, the default, or win64)
 
 One unittest test, each program a subtest."""
 import os
@@ -20,6 +21,10 @@ COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 # Windows 7, 8, 8.1, and 10 and 11.
 SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
                 "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+# Each build's subsystem version, the oldest Windows it starts on, and its
+# processor (IMAGE_FILE_MACHINE_*).
+OLDEST = {"win32": ((5, 1), "Windows XP"), "win64": ((5, 2), "Windows XP x64 and Server 2003")}
+MACHINE = {"win32": 0x14C, "win64": 0x8664}
 
 
 def version_strings(pe):
@@ -47,7 +52,7 @@ def legal_copyright():
     return "%s. %s." % (line, name)
 
 
-def problems_of(path, version):
+def problems_of(path, version, build="win32"):
     pe = pefile.PE(path)
     name = os.path.basename(path)
     tool = {"ostrel.exe": "Ostrel", "marrick.exe": "Marrick"}[name]
@@ -77,10 +82,13 @@ def problems_of(path, version):
     systems = {e.get("Id") for e in root.iter(COMPATIBILITY + "supportedOS")}
     if systems != SUPPORTED_OS:
         problems.append("supportedOS %r" % sorted(systems))
-    if (pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion) != (5, 1):
-        problems.append("subsystem version %d.%d, expected 5.1 (Windows XP)"
+    (major, minor), oldest = OLDEST[build]
+    if (pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion) != (major, minor):
+        problems.append("subsystem version %d.%d, expected %d.%d (%s)"
                         % (pe.OPTIONAL_HEADER.MajorSubsystemVersion,
-                           pe.OPTIONAL_HEADER.MinorSubsystemVersion))
+                           pe.OPTIONAL_HEADER.MinorSubsystemVersion, major, minor, oldest))
+    if pe.FILE_HEADER.Machine != MACHINE[build]:
+        problems.append("machine %#x, expected %#x" % (pe.FILE_HEADER.Machine, MACHINE[build]))
     return problems
 
 
@@ -92,17 +100,21 @@ def fixed_version(version):
 
 class ResourcesTest(unittest.TestCase):
     version = programs = None  # from the command line
+    build = "win32"
 
     def test_programs(self):
         self.assertTrue(self.programs, "no program given")
         for path in self.programs:
             with self.subTest(path):
-                problems = problems_of(path, self.version)
+                problems = problems_of(path, self.version, self.build)
                 self.assertFalse(problems, "; ".join(problems))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
+    arguments = sys.argv[1:]
+    if arguments[:1] == ["--build"] and len(arguments) > 1 and arguments[1] in OLDEST:
+        ResourcesTest.build, arguments = arguments[1], arguments[2:]
+    if len(arguments) < 1:
         sys.exit(__doc__)
-    ResourcesTest.version, ResourcesTest.programs = sys.argv[1], sys.argv[2:]
+    ResourcesTest.version, ResourcesTest.programs = arguments[0], arguments[1:]
     unittest.main(argv=sys.argv[:1])

@@ -21,7 +21,8 @@ from harness import table as cases
 BANNER_LINES = 4  # name and version, author, platform and build date, empty line
 # The version the banners show: the project's, which ctest hands over.
 VERSION = os.environ.get("PROJECT_VERSION", "(PROJECT_VERSION is not set)")
-LINE_ENDS = {"Linux": b"\n", "Win32": b"\r\n", "DOS": b"\r\n", "Browser": b"\n"}
+LINE_ENDS = {"Linux": b"\n", "Win32": b"\r\n", "Win64": b"\r\n", "DOS": b"\r\n",
+             "Browser": b"\n"}
 # Builds that show their output as text, the UTF-8 reading of its bytes: a
 # byte that is not part of well-formed UTF-8 shows as U+FFFD, as on a
 # terminal. Their output is read as that text, in UTF-8.

@@ -111,7 +111,7 @@ for depfile in "${from_root[@]}"; do
 done
 for program in "${@#"$build"/}"; do
   case "$program" in
-    win32/*|dos/*|browser/*)
+    win32/*|win64/*|dos/*|browser/*)
       [ -z "$(find "$work/build/$program" -newer "$work/before-root")" ] ||
         fail "$program was built again, though its sub-build takes no musl" ;;
   esac

@@ -4,8 +4,8 @@
 """Every download carries the licence, LICENSE of the sources, each in its
 own form, and the notices of the code of others that its programs hold
 (packaging/notices/): the Debian packages in their copyright file, the tar.gz
-files as LICENSE and NOTICES, the zip as LICENSE.TXT and NOTICES.TXT with
-CR LF line ends, the browser page in a comment at its top and in a line that
+files as LICENSE and NOTICES, each zip (Windows and DOS, 64-bit Windows) as
+LICENSE.TXT and NOTICES.TXT with CR LF line ends, the browser page in a comment at its top and in a line that
 it shows; dist/ holds nothing else, so that every file published from it
 carries them (a program alone, such as ostrel.exe, would not), but the winget
 and Scoop manifests of its folders winget/ and scoop/, text that holds no
@@ -19,8 +19,10 @@ programs hold, as their link maps (<tool>.map) show them: on x86-64, i686 and
 IBM Z, memcpy alone.
 
 Usage: licence.py <source dir> <dist dir> <processor>=<Debian's name>=<maps>...
+                  win64-maps=<folder>
        (each Linux machine of the build's table, and the folder of its
-       programs' link maps)"""
+       programs' link maps; the folder of the 64-bit Windows programs' link
+       maps, whose parts of MinGW-w64 and of libgcc the notices must name)"""
 import glob
 import gzip
 import io
@@ -37,8 +39,12 @@ import zipfile
 SOURCE, DIST = sys.argv[1], sys.argv[2]
 # (processor, Debian's name) of each Linux machine, as the build read them,
 # and the folder of its programs' link maps.
-MACHINES = [tuple(machine.split("=", 2)[:2]) for machine in sys.argv[3:]]
-MAPS = {machine.split("=", 2)[1]: machine.split("=", 2)[2] for machine in sys.argv[3:]}
+WIN64 = "win64-maps="
+MACHINE_ARGUMENTS = [a for a in sys.argv[3:] if not a.startswith(WIN64)]
+MACHINES = [tuple(machine.split("=", 2)[:2]) for machine in MACHINE_ARGUMENTS]
+MAPS = {machine.split("=", 2)[1]: machine.split("=", 2)[2] for machine in MACHINE_ARGUMENTS}
+# The folder of the 64-bit Windows programs' link maps (ostrel.map, marrick.map).
+WIN64_MAPS = ([a[len(WIN64):] for a in sys.argv[3:] if a.startswith(WIN64)] or [None])[0]
 RESERVED = re.compile(rb"all\s+rights\s+reserved", re.IGNORECASE)
 # The copies of others' files that the sources hold as they are, with their
 # licences word for word (Microsoft's says all rights are reserved).
@@ -83,6 +89,33 @@ def held_string_functions(architecture):
         held.update(re.findall(r"libc\.a\(((?:mem|str|stp|wmem|wcs)\w*)\.l?o\)", included))
     held = sorted(held)
     return " and ".join([", ".join(held[:-1]), held[-1]] if len(held) > 1 else held)
+
+
+# The parts of libgcc that a Windows program's link map may show, each as
+# the notices name it: its members, and the start and end objects it loads.
+LIBGCC_PIECES = {"_chkstk_ms": "__chkstk_ms", "_ctors": "__main", "crtbegin": "crtbegin",
+                 "crtend": "crtend"}
+
+
+def windows_held(folder):
+    """What the Windows programs' link maps in folder show them to hold of
+    the code of others: "MinGW-w64 runtime" for its start-up code and
+    libraries, and each part of libgcc as the notices name it (a part not in
+    LIBGCC_PIECES as its own name, which the notices then lack)."""
+    if folder is None:
+        raise AssertionError("no win64-maps= folder given")
+    maps = [os.path.join(folder, tool + ".map") for tool in ("ostrel", "marrick")]
+    held = set()
+    for path in maps:
+        text = read(path).decode("latin-1")
+        included = re.split(r"(?m)^\*default\*\s", text)[0]
+        if re.search(r"\bcrt2u?\.o\b|libmingw32\.a\(", included):
+            held.add("MinGW-w64 runtime")
+        for member in re.findall(r"libgcc\.a\((\w+)\.o\)", included):
+            held.add(LIBGCC_PIECES.get(member, member))
+        for start_end in re.findall(r"(?m)^LOAD \S*/(crtbegin|crtend)\.o$", text):
+            held.add(LIBGCC_PIECES[start_end])
+    return held
 
 
 def linux_notices(architecture):
@@ -216,11 +249,32 @@ class Licence(unittest.TestCase):
                 self.assertEqual(files[top + "/NOTICES"], linux_notices(architecture))
 
     def test_the_zip_holds_the_licence_and_the_notices_in_cr_lf(self):
-        [name] = [n for n in DOWNLOADS if n.endswith(".zip")]
+        [name] = [n for n in DOWNLOADS if n.endswith("-win32-dos.zip")]
         files = DOWNLOADS[name]
         top = name[:-len(".zip")]
         self.assertEqual(files[top + "/LICENSE.TXT"], LICENSE.replace(b"\n", b"\r\n"))
         self.assertEqual(files[top + "/NOTICES.TXT"], notice("win32-dos.txt").replace(b"\n", b"\r\n"))
+
+    def test_the_64_bit_windows_zip_holds_the_licence_and_its_notices_in_cr_lf(self):
+        [name] = [n for n in DOWNLOADS if n.endswith("-win64.zip")]
+        files = DOWNLOADS[name]
+        top = name[:-len(".zip")]
+        self.assertEqual(files[top + "/LICENSE.TXT"], LICENSE.replace(b"\n", b"\r\n"))
+        notices = notice("win64.txt")
+        self.assertEqual(files[top + "/NOTICES.TXT"], notices.replace(b"\n", b"\r\n"))
+        self.assertNotIn(b"DOS", notices)
+        # What the programs' link maps show them to hold of MinGW-w64's
+        # runtime and of libgcc, each named in the notices, and nothing more.
+        held = windows_held(WIN64_MAPS)
+        words = b" ".join(notices.split())  # the text's words, whatever their lines
+        self.assertIn("MinGW-w64 runtime", held)
+        self.assertIn(b"start-up code of the MinGW-w64 runtime", words)
+        self.assertIn(b"Zope Public License 2.1", words)
+        libgcc = sorted(held - {"MinGW-w64 runtime"})
+        self.assertEqual(len(libgcc), 4, libgcc)
+        self.assertIn(b"four small pieces of GCC's runtime library, libgcc", words)
+        for piece in libgcc:
+            self.assertIn(piece.encode(), words, "the notices do not name %s" % piece)
 
     def test_the_page_holds_the_licence_and_shows_its_name_and_author(self):
         [name] = [n for n in DOWNLOADS if n.endswith(".html")]

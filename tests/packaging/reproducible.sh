@@ -9,9 +9,10 @@
 # and a letter beyond ASCII, built in its own build/ as a clone is, and, when
 # this runs as root, one by another user, give
 # byte-identical dist/: the Debian
-# packages and tar.gz files of every Linux machine, the zip, the browser
-# page, and the winget and Scoop manifests of the zip. The packages' folders
-# are 0755 and their files 0644 or 0755 all the same.
+# packages and tar.gz files of every Linux machine, the zips (Windows and DOS,
+# 64-bit Windows), the browser page, and the winget and Scoop manifests of the
+# zips. The packages' folders are 0755 and their files 0644 or 0755 all the
+# same.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
 root="$1"
@@ -75,10 +76,13 @@ cat "$work/one/sums"
 for other in "${builds[@]}"; do
   diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
 done
-# A Debian package and a tar.gz for each Linux machine, the zip and the
-# browser page.
+# A Debian package and a tar.gz for each Linux machine, the two zips (Windows
+# and DOS, 64-bit Windows) and the browser page.
 machines="$(($(wc -l < "$work/one/other_linux_machines.tsv") + 1))"
-artefacts=$((2 * machines + 2))
+artefacts=$((2 * machines + 3))
+for zip in win32-dos win64; do
+  grep -q -- "-$zip\.zip\$" "$work/one/sums" || fail "no $zip zip among the artefacts"
+done
 # The winget manifests (version, installer, locale) and the Scoop one.
 artefacts=$((artefacts + 4))
 [ "$(wc -l < "$work/one/sums")" = "$artefacts" ] || fail "expected $artefacts artefacts"
@@ -86,6 +90,6 @@ artefacts=$((artefacts + 4))
 dist="$work/$spaced/build/dist"
 modes="$(for deb in "$dist"/*.deb; do dpkg-deb -c "$deb"; done | awk '{print $1}'
          for bundle in "$dist"/*.tar.gz; do tar -tvzf "$bundle"; done | awk '{print $1}'
-         unzip -Z "$dist"/*.zip | awk '/^[-d]/ {print $1}')"
+         for zip in "$dist"/*.zip; do unzip -Z "$zip"; done | awk '/^[-d]/ {print $1}')"
 unexpected="$(sort -u <<<"$modes" | grep -vxE 'drwxr-xr-x|-rw-r--r--|-rwxr-xr-x' || true)"
 [ -z "$unexpected" ] || fail "modes under umask 077: $unexpected"

@@ -7,15 +7,16 @@
 # of its own by Ninja, one edit at a time, each followed by the build and a
 # look into every download of dist/:
 # - a line added to LICENSE: each Debian package's copyright file, each
-#   tar.gz's LICENSE, the zip's LICENSE.TXT and the browser page;
+#   tar.gz's LICENSE, each zip's LICENSE.TXT and the browser page;
 # - a line added to musl's notice (packaging/notices/musl.txt): each Debian
 #   package's copyright file and each tar.gz's NOTICES;
 # - a line added to the Windows programs' notice (win32-dos.txt): the zip's
-#   NOTICES.TXT;
+#   NOTICES.TXT; one added to the 64-bit ones' (win64.txt): the 64-bit
+#   Windows zip's NOTICES.TXT;
 # - a word added to the man pages' source (man/tool.1.in: the meaning of
 #   status 4, which the page shows too): each Debian package's and tar.gz's
 #   man pages and the browser page;
-# - a line added to the plain-text page of ostrel (man/ostrel.1.txt): the
+# - a line added to the plain-text page of ostrel (man/ostrel.1.txt): each
 #   zip's OSTREL.TXT.
 # Usage: text_rebuild.sh <source dir>
 set -euo pipefail
@@ -60,6 +61,9 @@ edited() {
   zip="$work/unpacked/zip"
   mkdir "$zip"
   (cd "$zip" && unzip -q "$dist"/*-win32-dos.zip)
+  zip64="$work/unpacked/zip-win64"
+  mkdir "$zip64"
+  (cd "$zip64" && unzip -q "$dist"/*-win64.zip)
   page="$(echo "$dist"/*-browser.html)"
 }
 # holds <what> <file>...: each file holds the text of the last edit.
@@ -80,6 +84,7 @@ edited "A line of the licence that the test adds."
 holds "the copyright files" "${debs[@]/%//usr/share/doc/ostrel-marrick/copyright}"
 holds "the LICENSE files" "${bundles[@]/%//LICENSE}"
 holds "the zip's licence" "$zip"/*/LICENSE.TXT
+holds "the 64-bit Windows zip's licence" "$zip64"/*/LICENSE.TXT
 holds "the browser page" "$page"
 
 echo "A line of musl's notice that the test adds." >>"$src/packaging/notices/musl.txt"
@@ -92,6 +97,11 @@ echo "A line of the Windows programs' notice that the test adds." \
 edited "A line of the Windows programs' notice that the test adds."
 holds "the zip's notices" "$zip"/*/NOTICES.TXT
 
+echo "A line of the 64-bit Windows programs' notice that the test adds." \
+  >>"$src/packaging/notices/win64.txt"
+edited "A line of the 64-bit Windows programs' notice that the test adds."
+holds "the 64-bit Windows zip's notices" "$zip64"/*/NOTICES.TXT
+
 sed -i 's/^The file holds fewer than 64 bytes:$/The file holds fewer than 64 bytes (an edit of the test):/' \
   "$src/man/tool.1.in"
 edited "fewer than 64 bytes (an edit of the test)"
@@ -103,4 +113,5 @@ holds "the browser page" "$page"
 echo "A line of the plain-text page that the test adds." >>"$src/man/ostrel.1.txt"
 edited "A line of the plain-text page that the test adds."
 holds "the zip's page" "$zip"/*/OSTREL.TXT
+holds "the 64-bit Windows zip's page" "$zip64"/*/OSTREL.TXT
 [ "$failed" = 0 ] || exit 1

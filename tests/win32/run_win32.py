@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Pellam
-"""Runs the 32-bit ostrel.exe and marrick.exe themselves (the deliverables,
-not a rebuild) under Wine, in the prefix that "wine32.py prepare" made. Each
-part is a test of its own:
+"""Runs the Windows ostrel.exe and marrick.exe themselves (the deliverables,
+not a rebuild) under Wine, in the prefix that "wine32.py prepare" made: the
+32-bit ones (--build win32, the default) or the 64-bit ones (--build win64),
+each build with its own Wine loader, prefix, pipe_server.exe and banner word.
+Each part is a test of its own:
 
 - e2e, hostile: that part of the case table (tests/harness/cases.json), every
   "win32" way; an image "through a stream" comes from an anonymous pipe, a
@@ -39,7 +41,7 @@ def windows_path(path):
 
 
 class Win32(ways.Host):
-    word = "Win32"
+    word = "Win32"  # or "Win64": the build's (wine32.WORDS)
     timeout = 60
     # Wine's console wraps its rows at the terminal's width, with the same
     # line end as a line of its own: a console this wide shows every line of
@@ -51,12 +53,13 @@ class Win32(ways.Host):
     # which the row after overwrites).
     terminal_after = b"(after the run)\n"
 
-    def __init__(self, tools, folder, table_, wine, pipe_server=None):
+    def __init__(self, tools, folder, table_, wine, pipe_server=None, word="Win32"):
         super().__init__(tools, folder, table_)
         self.wine, self.env, self.pipe_server = wine, wine.env, pipe_server
+        self.word = word
 
     def command(self, tool, args):
-        return [wine32.WINE, self.tools[tool]] + args
+        return [self.wine.loader, self.tools[tool]] + args
 
     def name(self, path):
         return windows_path(path)
@@ -87,7 +90,8 @@ class Win32(ways.Host):
         """Output into a pipe of one page left non-blocking (PIPE_NOWAIT) and
         not read for a second: a full pipe takes nothing, and the program
         must wait for it rather than give up."""
-        argv = [wine32.WINE, self.pipe_server, "--nowait-output", self.tools[case["tool"]]] + args
+        argv = [self.wine.loader, self.pipe_server, "--nowait-output",
+                self.tools[case["tool"]]] + args
         return [(None, self.spawn(argv))]
 
     def more_streams(self, case, args, data):
@@ -97,9 +101,10 @@ class Win32(ways.Host):
             return []
         rest = [args[0], self.tools[case["tool"]]] + args[1:]
         piece = case["piece"]
-        return [("named pipe", self.spawn([wine32.WINE, self.pipe_server] + rest)),
+        loader = self.wine.loader
+        return [("named pipe", self.spawn([loader, self.pipe_server] + rest)),
                 ("message-type named pipe, messages of %d" % piece,
-                 self.spawn([wine32.WINE, self.pipe_server, "--messages", str(piece)] + rest))]
+                 self.spawn([loader, self.pipe_server, "--messages", str(piece)] + rest))]
 
 
 def table_part(host, part, tally, piece=(1, 1)):
@@ -160,11 +165,13 @@ PARTS = {"e2e": table_part, "hostile": table_part, "images": images_part}
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("part", choices=sorted(PARTS))
-    parser.add_argument("--ostrel", required=True, help="the 32-bit ostrel.exe")
-    parser.add_argument("--marrick", required=True, help="the 32-bit marrick.exe")
-    parser.add_argument("--pipe-server", help="pipe_server.exe, which serves an image through a "
-                        "named pipe")
-    parser.add_argument("--qemu", required=True, help="the qemu-i386 that runs 32-bit Wine")
+    parser.add_argument("--build", choices=sorted(wine32.LOADERS), default="win32",
+                        help="the Windows build whose programs these are")
+    parser.add_argument("--ostrel", required=True, help="the build's ostrel.exe")
+    parser.add_argument("--marrick", required=True, help="the build's marrick.exe")
+    parser.add_argument("--pipe-server", help="the build's pipe_server.exe, which serves an "
+                        "image through a named pipe")
+    parser.add_argument("--qemu", help="the qemu-i386 that runs 32-bit Wine (win32)")
     parser.add_argument("--wine", required=True, help="the work folder of wine32.py prepare")
     parser.add_argument("--work", required=True, help="a folder of this part's own")
     parser.add_argument("--slice", default="1/1", help="K/N: the Kth of N slices of the part")
@@ -175,14 +182,16 @@ def main():
             raise ValueError
     except ValueError:
         parser.error("--slice takes K/N, 1 <= K <= N, not %r" % options.slice)
-    missing = wine32.missing_runtime(options.qemu)
+    if options.build == "win32" and not options.qemu:
+        parser.error("--qemu is needed for the 32-bit programs")
+    missing = wine32.missing_runtime(options.qemu, options.build)
     if missing:
         print(missing)
         return runtime.MISSING
-    wine = wine32.Wine(options.wine)
+    wine = wine32.Wine(options.wine, options.build)
     if not os.path.isdir(wine.prefix):
         # A user who may not register qemu-i386 gets no prefix: the same skip.
-        missing = wine32.missing_privilege()
+        missing = wine32.missing_privilege() if options.build == "win32" else None
         if missing:
             print(missing)
             return runtime.MISSING
@@ -202,7 +211,7 @@ def main():
 
     tally = check.Tally()
     pipe_server = os.path.abspath(options.pipe_server) if options.pipe_server else None
-    host = Win32(tools, folder, table.load(), wine, pipe_server)
+    host = Win32(tools, folder, table.load(), wine, pipe_server, wine32.WORDS[options.build])
     PARTS[options.part](host, options.part, tally, piece)
     shutil.rmtree(folder, ignore_errors=True)
     return tally.close()

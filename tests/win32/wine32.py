@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Pellam
-"""The 32-bit Windows programs on this machine, whose kernel runs no 32-bit x86
-code: Debian's 32-bit Wine runs them, and qemu-i386 (from
-tests/runtime/install_runtime.sh) runs Wine's 32-bit half, handed to it by a
-binfmt_misc registration.
+"""The Windows programs on this machine. The 32-bit ones (win32): this
+machine's kernel runs no 32-bit x86 code, so Debian's 32-bit Wine runs them,
+and qemu-i386 (from tests/runtime/install_runtime.sh) runs Wine's 32-bit half,
+handed to it by a binfmt_misc registration. The 64-bit ones (win64): Debian's
+64-bit Wine runs them directly, in a 64-bit prefix (WINEARCH=win64) of their
+own, with no emulator and no registration.
 
     wine32.py prepare WORK QEMU PROGRAM   registers, makes the prefix, warms it up
     wine32.py finish WORK                 stops Wine, removes the prefix and the registration
     wine32.py check QEMU                  says what is missing to run the programs, if anything
+    wine32.py --build win64 prepare WORK PROGRAM | finish WORK | check
+                                          the same for the 64-bit programs
 
 The registration is machine-wide, so it carries a name of this build folder's
 own (another checkout's run keeps its own), an existing one of that name is
@@ -44,10 +48,19 @@ I386_MASK = r"\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\x
 SERVER_LINGER = 120
 
 
-def missing_runtime(qemu):
-    """One line on what this machine lacks to run the 32-bit Windows programs
-    and what installs it, or None."""
+# Each Windows build: the Wine loader that runs its programs, and the word
+# its banners show.
+LOADERS = {"win32": WINE, "win64": WINE64}
+WORDS = {"win32": "Win32", "win64": "Win64"}
+
+
+def missing_runtime(qemu, build="win32"):
+    """One line on what this machine lacks to run the Windows programs of
+    the build and what installs it, or None."""
     lacking = []
+    if build == "win64":
+        lacking = [p for p in (WINE64, WINESERVER) if not os.access(p, os.X_OK)]
+        return runtime.missing_tools("64-bit Windows", lacking, ["wine64"]) if lacking else None
     if not all(os.access(p, os.X_OK) for p in (WINE, WINE64, WINESERVER)):
         lacking.append("Debian's 32-bit Wine (wine64, wine32:i386)")
     if not os.access(qemu, os.X_OK):
@@ -107,10 +120,12 @@ def unregister(work):
 
 
 class Wine:
-    """The prefix and home folder under work, shared by the tests of one run."""
+    """The prefix and home folder under work, shared by the tests of one run
+    of the build's programs."""
 
-    def __init__(self, work):
+    def __init__(self, work, build="win32"):
         self.prefix = os.path.join(os.path.abspath(work), "prefix")
+        self.loader = LOADERS[build]
         env = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY"):
             env.pop(name, None)  # console programs only: no window, whatever the machine has
@@ -121,6 +136,8 @@ class Wine:
         env["LC_ALL"] = "C.UTF-8"
         # No .NET or browser engine set-up, no desktop menu entries.
         env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
+        if build == "win64":
+            env["WINEARCH"] = "win64"
         self.env = env
 
     def server(self, *args, timeout=60):
@@ -140,7 +157,7 @@ class Wine:
         """Status, standard output and standard error of one run; a run that
         does not end in time shows as status -1."""
         try:
-            done = subprocess.run([WINE, program] + args, cwd=cwd, env=self.env,
+            done = subprocess.run([self.loader, program] + args, cwd=cwd, env=self.env,
                                   stdin=subprocess.DEVNULL, stdout=stdout,
                                   stderr=stderr, timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -154,17 +171,22 @@ def warm_up(wine, program, cwd):
                     stderr=subprocess.DEVNULL, timeout=300)
 
 
-def prepare(work, qemu, program):
+def prepare(work, qemu, program, build="win32"):
     """Registers qemu-i386, makes a fresh 64-bit prefix whose 32-bit half is
-    filled (which takes the registration) and starts the wineserver."""
-    missing = missing_runtime(qemu) or missing_privilege()
+    filled (which takes the registration) and starts the wineserver; for
+    win64 a fresh 64-bit prefix alone, and no registration."""
+    if build == "win64":
+        missing = missing_runtime(qemu, build)
+    else:
+        missing = missing_runtime(qemu) or missing_privilege()
     if missing:
         print(missing)
         return runtime.MISSING
     started = time.monotonic()
     os.makedirs(work, exist_ok=True)
-    register(work, qemu)
-    wine = Wine(work)
+    if build == "win32":
+        register(work, qemu)
+    wine = Wine(work, build)
     wine.server("-k")
     wine.server("-w")
     for path in (wine.prefix, wine.env["HOME"]):
@@ -184,31 +206,39 @@ def prepare(work, qemu, program):
               % (program, status, statuses.NO_FILE_NAME))
         return 1
     print("prefix ready in %.1f s: %s (%s)"
-          % (time.monotonic() - started, wine.prefix, registration(work)))
+          % (time.monotonic() - started, wine.prefix,
+             registration(work) if build == "win32" else "WINEARCH=win64"))
     return 0
 
 
-def finish(work):
-    wine = Wine(work)
+def finish(work, build="win32"):
+    wine = Wine(work, build)
     wine.server("-k")
     wine.server("-w")
-    unregister(work)
+    if build == "win32":
+        unregister(work)
     shutil.rmtree(wine.prefix, ignore_errors=True)
     shutil.rmtree(wine.env["HOME"], ignore_errors=True)
     return 0
 
 
 def main():
-    if len(sys.argv) == 5 and sys.argv[1] == "prepare":
+    args = sys.argv[1:]
+    build = "win32"
+    if args[:1] == ["--build"] and len(args) > 1 and args[1] in LOADERS:
+        build, args = args[1], args[2:]
+    if build == "win64" and args[:1] in (["prepare"], ["check"]):
+        args.insert(1 if args[0] == "check" else 2, None)  # no emulator
+    if len(args) == 4 and args[0] == "prepare":
         try:
-            return prepare(*sys.argv[2:])
+            return prepare(*args[1:], build=build)
         except BaseException:
-            finish(sys.argv[2])  # nothing of a failed start is left behind
+            finish(args[1], build)  # nothing of a failed start is left behind
             raise
-    if len(sys.argv) == 3 and sys.argv[1] == "finish":
-        return finish(sys.argv[2])
-    if len(sys.argv) == 3 and sys.argv[1] == "check":
-        missing = missing_runtime(sys.argv[2])
+    if len(args) == 2 and args[0] == "finish":
+        return finish(args[1], build)
+    if len(args) == 2 and args[0] == "check":
+        missing = missing_runtime(args[1], build)
         if missing:
             print(missing)
             return runtime.MISSING
