@@ -1,0 +1,69 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
+"""The classes of what the module gives: the C part (_ostrelmarrick) makes
+objects of them, and the package shows them as its own."""
+from typing import NamedTuple, Tuple
+
+
+class Range(NamedTuple):
+    """A range that a tool lists: start, its last byte end (start + length - 1,
+    modulo 2**32: start - 1 where length is 0) and length. The tool lists
+    start alone where length is 0."""
+
+    start: int
+    end: int
+    length: int
+
+
+class Section(NamedTuple):
+    """A section header, as the image's section table holds it, with its index
+    in the table (from 0) and the ranges the tools list of it."""
+
+    index: int
+    #: The name's bytes up to the first NUL, at most 8, as the tools print it.
+    name: bytes
+    #: The whole 8-byte Name field, NUL-padded (a name of 8 bytes has no NUL).
+    raw_name: bytes
+    virtual_size: int
+    virtual_address: int
+    size_of_raw_data: int
+    pointer_to_raw_data: int
+    #: What Ostrel lists: PointerToRawData and SizeOfRawData.
+    file_range: Range
+    #: What Marrick lists: VirtualAddress and VirtualSize.
+    memory_range: Range
+
+
+class Match(NamedTuple):
+    """The answer of a lookup: the address in the other space, and the index
+    and name (as printed) of the section that holds it, the first of the
+    table that does."""
+
+    address: int
+    index: int
+    name: bytes
+
+
+class Error(Exception):
+    """A fault, as the tools report it: status is the tools' exit status (one
+    of the module's status constants, NOT_FOUND among them) and message their
+    message, without a line end (str: a file name's bytes are decoded as the
+    file system encoding decodes them, with surrogateescape, so that
+    os.fsencode() gives them back). str() of it is the message.
+
+    sections holds the sections read before a cut section (SECTION_CUT) in a
+    listing, which the tools list before the message; otherwise it is empty."""
+
+    def __init__(self, status: int, message: str, sections: Tuple[Section, ...] = ()) -> None:
+        super().__init__(status, message, tuple(sections or ()))
+        self.status = status
+        self.message = message
+        self.sections = tuple(sections or ())
+
+    def __str__(self) -> str:
+        return self.message
+
+
+for _class in (Range, Section, Match, Error):
+    _class.__module__ = "ostrelmarrick"
+del _class

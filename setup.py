@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Pellam
+"""Builds the Python module ostrelmarrick: its C part, _ostrelmarrick, from
+the module's own C file and the library's source (library/ostrelmarrick.cpp,
+with the logic it includes from translator/ and platform/), compiled in, so
+that the module runs the very code of the tools; nothing else is needed but
+Python's headers and setuptools (Debian: python3-dev python3-setuptools).
+
+    pip install --no-build-isolation .
+
+The CMake build runs it too (python/CMakeLists.txt), into the build folder.
+Without options, setuptools' work folder is build/setuptools/.
+"""
+import os
+import re
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+TOP = os.path.dirname(os.path.abspath(__file__))
+
+
+def project_version():
+    """The version of project() in CMakeLists.txt, the one every part takes."""
+    with open(os.path.join(TOP, "CMakeLists.txt"), encoding="utf-8") as f:
+        found = re.search(r"^project\(\w+ VERSION ([0-9.]+)", f.read(), re.M)
+    if not found:
+        raise SystemExit("CMakeLists.txt: no project(... VERSION ...)")
+    return found.group(1)
+
+
+VERSION = project_version()
+# The flags of the project's own code (cmake/ProjectSettings.cmake), for the
+# library's C++ as its CMake build compiles it, and the warnings for the C.
+WARNINGS = ["-Wall", "-Wextra", "-Wconversion", "-Wshadow"]
+CXX_FLAGS = ["-std=c++17", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden"]
+
+
+class BuildExtension(build_ext):
+    """Writes the public header as the library's build does (the version in
+    ostrelmarrick.h, and ostrelmarrick/statuses.h beside it), into the work
+    folder, and compiles the C++ source with the C++ flags alone. The module
+    is linked as C: the library needs no C++ run-time."""
+
+    def build_extensions(self):
+        include = os.path.join(self.build_temp, "include")
+        os.makedirs(os.path.join(include, "ostrelmarrick"), exist_ok=True)
+        with open(os.path.join(TOP, "library", "ostrelmarrick.h.in"), encoding="utf-8") as f:
+            header = f.read().replace("@PROJECT_VERSION@", VERSION)
+        write_if_changed(os.path.join(include, "ostrelmarrick.h"), header)
+        with open(os.path.join(TOP, "translator", "statuses.h"), encoding="utf-8") as f:
+            write_if_changed(os.path.join(include, "ostrelmarrick", "statuses.h"), f.read())
+        for extension in self.extensions:
+            extension.include_dirs.insert(0, include)
+        compile_one = self.compiler._compile
+
+        def compile_with_language_flags(obj, src, ext, cc_args, extra_postargs, pp_opts):
+            flags = list(extra_postargs) + WARNINGS
+            if src.endswith(".cpp"):
+                flags += CXX_FLAGS
+            compile_one(obj, src, ext, cc_args, flags, pp_opts)
+
+        self.compiler._compile = compile_with_language_flags
+        super().build_extensions()
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+setup(
+    version=VERSION,
+    packages=["ostrelmarrick"],
+    package_dir={"": "python"},
+    package_data={"ostrelmarrick": ["py.typed", "*.pyi"]},
+    ext_modules=[Extension(
+        "ostrelmarrick._ostrelmarrick",
+        sources=["python/ostrelmarrick/_ostrelmarrick.c", "library/ostrelmarrick.cpp"],
+        define_macros=[("_FILE_OFFSET_BITS", "64")],
+        language="c",
+    )],
+    cmdclass={"build_ext": BuildExtension},
+    options={"build": {"build_base": "build/setuptools"}},
+    include_package_data=False,
+    zip_safe=False,
+)
