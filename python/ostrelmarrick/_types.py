@@ -20,17 +20,13 @@ class Section(NamedTuple):
     in the table (from 0) and the ranges the tools list of it."""
 
     index: int
-    #: The name's bytes up to the first NUL, at most 8, as the tools print it.
     name: bytes
-    #: The whole 8-byte Name field, NUL-padded (a name of 8 bytes has no NUL).
     raw_name: bytes
     virtual_size: int
     virtual_address: int
     size_of_raw_data: int
     pointer_to_raw_data: int
-    #: What Ostrel lists: PointerToRawData and SizeOfRawData.
     file_range: Range
-    #: What Marrick lists: VirtualAddress and VirtualSize.
     memory_range: Range
 
 
@@ -64,6 +60,34 @@ class Error(Exception):
         return self.message
 
 
+# What each field holds, as help() and the reference page show it.
+_FIELDS = {
+    Range: {
+        "start": "The first address of the range.",
+        "end": "The last address of the range: (start + length - 1) % 2**32.",
+        "length": "The number of bytes in it.",
+    },
+    Section: {
+        "index": "Its place in the section table, from 0.",
+        "name": "Its name as the tools print it: Name's bytes up to the first NUL, at most 8.",
+        "raw_name": "The whole 8-byte Name field, NUL-padded (a name of 8 bytes has no NUL).",
+        "virtual_size": "VirtualSize: its extent in memory.",
+        "virtual_address": "VirtualAddress: the RVA of its start.",
+        "size_of_raw_data": "SizeOfRawData: its extent in the file.",
+        "pointer_to_raw_data": "PointerToRawData: the file offset of its data.",
+        "file_range": "What Ostrel lists: a Range of PointerToRawData and SizeOfRawData.",
+        "memory_range": "What Marrick lists: a Range of VirtualAddress and VirtualSize.",
+    },
+    Match: {
+        "address": "The address in the other space: a file offset from rva_to_offset(), an RVA"
+                   " from offset_to_rva().",
+        "index": "The index of the section that holds the address, from 0.",
+        "name": "That section's name as the tools print it (bytes, up to the first NUL).",
+    },
+}
+for _class, _docs in _FIELDS.items():
+    for _field, _doc in _docs.items():
+        getattr(_class, _field).__doc__ = _doc
 for _class in (Range, Section, Match, Error):
     _class.__module__ = "ostrelmarrick"
-del _class
+del _class, _docs, _field, _doc
