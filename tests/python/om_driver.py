@@ -9,12 +9,16 @@ module's answer. The image reaches the module in the form named:
     om_driver.py ostrel|marrick path|bytes|file|file-read [IMAGE [ADDRESS]]
 
 path: its name (a str, as the command line gives it); bytes: the whole file
-read into a bytes object first; file: the open file as a file object whose
-readinto() gives at most 1000 bytes at a time, as a pipe gives them;
-file-read: the same through read() alone. (memory and read, the C driver's
-names, are bytes and file.) Lines are made here from the numbers and names
-the module gives, in the form the man page states.
+read into a bytes object first (mapped, an mmap object, where it is larger
+than 64 KiB: the sparse images of 2 GiB and more); file: the open file as a file object whose
+readinto() gives at most 1000 bytes at a time over the first 64 KiB, as a
+pipe gives them, and then as much as is asked (so that a stream of 2 GiB
+takes seconds, not minutes, in Python); file-read: the same through read()
+alone. (memory and read, the C driver's names, are bytes and file.) Lines
+are made here from the numbers and names the module gives, in the form the
+man page states.
 """
+import mmap
 import os
 import stat
 import sys
@@ -23,26 +27,36 @@ import ostrelmarrick as om
 from harness import statuses
 
 PIECE = 1000
+IN_PIECES = 1 << 16
 
 
 class Pieces:
-    """A binary file read in pieces of at most PIECE bytes."""
+    """A binary file read in pieces of at most PIECE bytes over its first
+    IN_PIECES bytes."""
 
     def __init__(self, file):
         self.file = file
+        self.given = 0
+
+    def size(self, asked):
+        return min(asked, PIECE) if self.given < IN_PIECES else asked
 
     def readinto(self, buffer):
-        return self.file.readinto(memoryview(buffer)[:PIECE])
+        got = self.file.readinto(memoryview(buffer)[:self.size(len(buffer))])
+        self.given += got
+        return got
 
 
 class ReadPieces:
     """The same through read() alone."""
 
-    def __init__(self, file):
-        self.file = file
+    __init__ = Pieces.__init__
+    size = Pieces.size
 
     def read(self, size):
-        return self.file.read(min(size, PIECE))
+        got = self.file.read(self.size(size))
+        self.given += len(got)
+        return got
 
 
 def listed_line(ostrel, section):
@@ -67,7 +81,12 @@ def image_of(form, name, opened):
     try:
         if form == "bytes":
             with open(name, "rb") as f:
-                if stat.S_ISREG(os.fstat(f.fileno()).st_mode):
+                info = os.fstat(f.fileno())
+                if stat.S_ISREG(info.st_mode) and info.st_size > IN_PIECES:
+                    mapped = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+                    opened.append(mapped)
+                    return mapped
+                if stat.S_ISREG(info.st_mode):
                     return f.read()
         elif form in ("file", "file-read"):
             f = open(name, "rb", buffering=0)
