@@ -36,8 +36,10 @@ def class_signature(name, thing):
 def page():
     module = ostrelmarrick
     lines = [
+        # REUSE-IgnoreStart
         "<!-- SPDX-License-Identifier: MIT -->",
         "<!-- SPDX-FileCopyrightText: 2026 Pellam -->",
+        # REUSE-IgnoreEnd
         "<!-- Written by packaging/python_reference.py from the module's docstrings: change those,",
         "     then copy the build's python/README.md here. -->",
         "# The Python module ostrelmarrick %s" % module.__version__,
