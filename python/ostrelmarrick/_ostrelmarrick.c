@@ -114,14 +114,21 @@ static long stream_read(stream* file, void* buffer, size_t size) {
         PyObject* into = PyMemoryView_FromMemory(buffer, (Py_ssize_t)size, PyBUF_WRITE);
         if (into == NULL) return -1;
         PyObject* got = PyObject_CallOneArg(file->readinto, into);
-        /* The buffer is the library's: nothing may keep a view of it. */
+        /* The buffer is the library's: nothing may keep a view of it. The
+         * exception of readinto, where it raised one, waits meanwhile. */
+        PyObject *type, *value, *traceback;
+        PyErr_Fetch(&type, &value, &traceback);
         PyObject* released = PyObject_CallMethod(into, "release", NULL);
         Py_DECREF(into);
         if (released == NULL) {
+            Py_XDECREF(type);
+            Py_XDECREF(value);
+            Py_XDECREF(traceback);
             Py_XDECREF(got);
             return -1;
         }
         Py_DECREF(released);
+        PyErr_Restore(type, value, traceback);
         if (got == NULL) return -1;
         if (!PyLong_Check(got)) {
             PyErr_Format(PyExc_TypeError,

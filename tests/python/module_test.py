@@ -316,6 +316,10 @@ class ModuleTest(unittest.TestCase):
             def read(self, size):
                 raise OSError(5, "the stream broke")
 
+        class FailsInto:
+            def readinto(self, buffer):
+                raise OSError(5, "the stream broke")
+
         table = [
             (TypeError, Read("MZ" * 40)),              # read() gives str
             (TypeError, Read(None)),                   # non-blocking, nothing ready
@@ -325,12 +329,13 @@ class ModuleTest(unittest.TestCase):
             (ValueError, Into(1 << 20)),               # more than was asked for
             (ValueError, Read(lambda size: b"M" * (size + 1))),
             (OSError, Fails()),
+            (OSError, FailsInto()),
         ]
         for exception, stream in table:
             with self.subTest(stream=type(stream).__name__, answer=getattr(stream, "answer", "")):
                 with self.assertRaises(exception) as caught:
                     om.sections(stream)
-                self.assertNotIsInstance(caught.exception, om.Error)
+                self.assertIs(type(caught.exception), exception)
 
     def test_a_view_of_the_buffer_is_not_kept(self):
         kept = []

@@ -14,7 +14,9 @@ than 64 KiB: the sparse images of 2 GiB and more); file: the open file as a file
 readinto() gives at most 1000 bytes at a time over the first 64 KiB, as a
 pipe gives them, and then as much as is asked (so that a stream of 2 GiB
 takes seconds, not minutes, in Python); file-read: the same through read()
-alone. (memory and read, the C driver's names, are bytes and file.) Lines
+alone; a read that fails ends the stream, as a failed read ends the
+tools' image (the module itself lets a file object's exception through).
+(memory and read, the C driver's names, are bytes and file.) Lines
 are made here from the numbers and names the module gives, in the form the
 man page states.
 """
@@ -42,7 +44,10 @@ class Pieces:
         return min(asked, PIECE) if self.given < IN_PIECES else asked
 
     def readinto(self, buffer):
-        got = self.file.readinto(memoryview(buffer)[:self.size(len(buffer))])
+        try:
+            got = self.file.readinto(memoryview(buffer)[:self.size(len(buffer))])
+        except OSError:
+            return 0  # a failed read ends the image, as it does for the tools
         self.given += got
         return got
 
@@ -54,7 +59,10 @@ class ReadPieces:
     size = Pieces.size
 
     def read(self, size):
-        got = self.file.read(self.size(size))
+        try:
+            got = self.file.read(self.size(size))
+        except OSError:
+            return b""
         self.given += len(got)
         return got
 
