@@ -10,13 +10,14 @@ Python's headers and setuptools (Debian: python3-dev python3-setuptools).
     pip install --no-build-isolation .
 
 The CMake build runs it too (python/CMakeLists.txt), into the build folder.
-Without options, setuptools' work folder is build/setuptools/.
+Without options, setuptools works in build/setuptools/.
 """
 import os
 import re
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
+from setuptools.command.egg_info import egg_info
 
 TOP = os.path.dirname(os.path.abspath(__file__))
 
@@ -31,6 +32,9 @@ def project_version():
 
 
 VERSION = project_version()
+# setuptools' work folder, its package information (egg_info) among it, out of
+# the sources: build/ is the tree's build folder, which git ignores.
+WORK = os.path.join("build", "setuptools")
 # The flags of the project's own code (cmake/ProjectSettings.cmake), for the
 # library's C++ as its CMake build compiles it, and the warnings for the C.
 WARNINGS = ["-Wall", "-Wextra", "-Wconversion", "-Wshadow"]
@@ -65,6 +69,15 @@ class BuildExtension(build_ext):
         super().build_extensions()
 
 
+class PackageInformation(egg_info):
+    """egg_info, whose folder is made where it is missing."""
+
+    def finalize_options(self):
+        if self.egg_base:
+            os.makedirs(self.egg_base, exist_ok=True)
+        super().finalize_options()
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8") as f:
@@ -87,8 +100,8 @@ setup(
         define_macros=[("_FILE_OFFSET_BITS", "64")],
         language="c",
     )],
-    cmdclass={"build_ext": BuildExtension},
-    options={"build": {"build_base": "build/setuptools"}},
+    cmdclass={"build_ext": BuildExtension, "egg_info": PackageInformation},
+    options={"build": {"build_base": WORK}, "egg_info": {"egg_base": WORK}},
     include_package_data=False,
     zip_safe=False,
 )
