@@ -57,7 +57,7 @@ TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
   chromium chromium-driver python3-selenium python3-pil
   firefox-esr webkit2gtk-driver xvfb xauth
-  reuse file parallel locales python3-venv python3-distributed
+  reuse file parallel locales python3-venv python3-distributed python3-mypy
 )
 # node and npm, from Debian where this machine has no npm of its own (another
 # node's package may hold both, and keep Debian's out).

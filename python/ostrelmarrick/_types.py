@@ -2,10 +2,10 @@
 # SPDX-FileCopyrightText: 2026 Pellam
 """The classes of what the module gives: the C part (_ostrelmarrick) makes
 objects of them, and the package shows them as its own."""
-from typing import NamedTuple, Tuple
+import typing
 
 
-class Range(NamedTuple):
+class Range(typing.NamedTuple):
     """A range that a tool lists: start, its last byte end (start + length - 1,
     modulo 2**32: start - 1 where length is 0) and length. The tool lists
     start alone where length is 0."""
@@ -15,11 +15,11 @@ class Range(NamedTuple):
     length: int
 
 
-class Section(NamedTuple):
+class Section(typing.NamedTuple):
     """A section header, as the image's section table holds it, with its index
     in the table (from 0) and the ranges the tools list of it."""
 
-    index: int
+    index: int  # type: ignore[assignment]  # a field, in place of tuple.index()
     name: bytes
     raw_name: bytes
     virtual_size: int
@@ -30,13 +30,13 @@ class Section(NamedTuple):
     memory_range: Range
 
 
-class Match(NamedTuple):
+class Match(typing.NamedTuple):
     """The answer of a lookup: the address in the other space, and the index
     and name (as printed) of the section that holds it, the first of the
     table that does."""
 
     address: int
-    index: int
+    index: int  # type: ignore[assignment]  # a field, in place of tuple.index()
     name: bytes
 
 
@@ -50,7 +50,8 @@ class Error(Exception):
     sections holds the sections read before a cut section (SECTION_CUT) in a
     listing, which the tools list before the message; otherwise it is empty."""
 
-    def __init__(self, status: int, message: str, sections: Tuple[Section, ...] = ()) -> None:
+    def __init__(self, status: int, message: str,
+                 sections: typing.Tuple[Section, ...] = ()) -> None:
         super().__init__(status, message, tuple(sections or ()))
         self.status = status
         self.message = message
