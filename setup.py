@@ -9,11 +9,17 @@ Python's headers and setuptools (Debian: python3-dev python3-setuptools).
 
     pip install --no-build-isolation .
 
+With OSTRELMARRICK_LIBRARY=shared in the environment, the C part is linked
+with the installed shared library instead (libostrelmarrick.so.0, found by
+pkg-config as ostrelmarrick; a packager's choice, as Debian's packages take
+a library from its own package rather than a copy of it).
+
 The CMake build runs it too (python/CMakeLists.txt), into the build folder.
 Without options, setuptools works in build/setuptools/.
 """
 import os
 import re
+import subprocess
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
@@ -32,6 +38,7 @@ def project_version():
 
 
 VERSION = project_version()
+SHARED = os.environ.get("OSTRELMARRICK_LIBRARY") == "shared"
 # setuptools' work folder, its package information (egg_info) among it, out of
 # the sources: build/ is the tree's build folder, which git ignores.
 WORK = os.path.join("build", "setuptools")
@@ -44,19 +51,15 @@ CXX_FLAGS = ["-std=c++17", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden"
 class BuildExtension(build_ext):
     """Writes the public header as the library's build does (the version in
     ostrelmarrick.h, and ostrelmarrick/statuses.h beside it), into the work
-    folder, and compiles the C++ source with the C++ flags alone. The module
-    is linked as C: the library needs no C++ run-time."""
+    folder, and compiles the C++ source with the C++ flags alone; or takes
+    the installed library's. The module is linked as C: the library needs no
+    C++ run-time."""
 
     def build_extensions(self):
-        include = os.path.join(self.build_temp, "include")
-        os.makedirs(os.path.join(include, "ostrelmarrick"), exist_ok=True)
-        with open(os.path.join(TOP, "library", "ostrelmarrick.h.in"), encoding="utf-8") as f:
-            header = f.read().replace("@PROJECT_VERSION@", VERSION)
-        write_if_changed(os.path.join(include, "ostrelmarrick.h"), header)
-        with open(os.path.join(TOP, "translator", "statuses.h"), encoding="utf-8") as f:
-            write_if_changed(os.path.join(include, "ostrelmarrick", "statuses.h"), f.read())
-        for extension in self.extensions:
-            extension.include_dirs.insert(0, include)
+        if SHARED:
+            self.link_shared_library()
+        else:
+            self.write_header()
         compile_one = self.compiler._compile
 
         def compile_with_language_flags(obj, src, ext, cc_args, extra_postargs, pp_opts):
@@ -67,6 +70,37 @@ class BuildExtension(build_ext):
 
         self.compiler._compile = compile_with_language_flags
         super().build_extensions()
+
+    def link_shared_library(self):
+        """The installed library's folders and name, as pkg-config gives them."""
+        try:
+            flags = subprocess.run(
+                [os.environ.get("PKG_CONFIG", "pkg-config"), "--define-prefix", "--cflags",
+                 "--libs", "ostrelmarrick"], check=True, stdout=subprocess.PIPE,
+                text=True).stdout.split()
+        except (OSError, subprocess.CalledProcessError) as error:
+            raise SystemExit("OSTRELMARRICK_LIBRARY=shared: pkg-config finds no ostrelmarrick"
+                             " (%s; Debian: pkg-config and the library's development"
+                             " package)" % error)
+        for extension in self.extensions:
+            extension.sources = [s for s in extension.sources if not s.endswith(".cpp")]
+            for flag in flags:
+                into = {"-I": extension.include_dirs, "-L": extension.library_dirs,
+                        "-l": extension.libraries}.get(flag[:2])
+                if into is None:
+                    raise SystemExit("pkg-config gives %r, which setup.py does not take" % flag)
+                into.append(flag[2:])
+
+    def write_header(self):
+        include = os.path.join(self.build_temp, "include")
+        os.makedirs(os.path.join(include, "ostrelmarrick"), exist_ok=True)
+        with open(os.path.join(TOP, "library", "ostrelmarrick.h.in"), encoding="utf-8") as f:
+            header = f.read().replace("@PROJECT_VERSION@", VERSION)
+        write_if_changed(os.path.join(include, "ostrelmarrick.h"), header)
+        with open(os.path.join(TOP, "translator", "statuses.h"), encoding="utf-8") as f:
+            write_if_changed(os.path.join(include, "ostrelmarrick", "statuses.h"), f.read())
+        for extension in self.extensions:
+            extension.include_dirs.insert(0, include)
 
 
 class PackageInformation(egg_info):

@@ -58,6 +58,7 @@ TEST_PACKAGES=(
   chromium chromium-driver python3-selenium python3-pil
   firefox-esr webkit2gtk-driver xvfb xauth
   reuse file parallel locales python3-venv python3-distributed python3-mypy
+  pkg-config
 )
 # node and npm, from Debian where this machine has no npm of its own (another
 # node's package may hold both, and keep Debian's out).
