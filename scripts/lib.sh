@@ -16,7 +16,8 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 # (DEBIAN13_MUSL, fetch_debian13_musl), or its glibc as Debian packs it for
 # cross compilers.
 BUILD_PACKAGES=(
-  cmake ninja-build make g++ python3 googletest libgtest-dev binutils musl-dev fakeroot
+  cmake ninja-build make g++ python3 python3-dev python3-setuptools googletest libgtest-dev
+  binutils musl-dev fakeroot
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   clang-14 libclang-rt-14-dev lld-14 llvm-14
@@ -57,7 +58,8 @@ TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
   chromium chromium-driver python3-selenium python3-pil
   firefox-esr webkit2gtk-driver xvfb xauth
-  reuse file parallel locales
+  reuse file parallel locales python3-venv python3-distributed python3-mypy
+  pkg-config
 )
 # node and npm, from Debian where this machine has no npm of its own (another
 # node's package may hold both, and keep Debian's out).
