@@ -10,7 +10,9 @@ measures one thing:
   instructions under callgrind, peak memory; and the programs' sizes;
 - page.py: the browser page in headless Chromium, Firefox and WebKit, the
   time from choosing a 4 KiB or a 4 GiB image to the answer;
-- corpus.py: files per second over a corpus of some 3,000 images;
+- corpus.py: files per second over a corpus of some 3,000 images, of the
+  tools, the C library (corpus_api.c) and the Python module beside
+  python3-pefile;
 - report.py: the table, the targets with their verdicts, and RESULTS.md;
 - inputs.py: the images they run on.
 
@@ -35,6 +37,10 @@ def main():
     parser.add_argument("--floor", required=True)
     parser.add_argument("--glibc-floor", required=True)
     parser.add_argument("--runner", required=True)
+    parser.add_argument("--corpus-api", required=True,
+                        help="bench/corpus_api.c, built with the static library")
+    parser.add_argument("--python-module",
+                        help="where `import ostrelmarrick` finds the module (the build's python/lib)")
     parser.add_argument("--results", required=True)
     parser.add_argument("--node-modules", help="npm's packages of the tests, for Firefox")
     parser.add_argument("--page-only", action="store_true",
@@ -50,8 +56,14 @@ def main():
         raise SystemExit("expected one browser page in %s/browser, found %r" % (build, pages))
     page_file = pages[0]
     corpus_folder = os.path.join(work, "corpus")
+    module_folder = options.python_module or os.path.join(build, "python", "lib")
+
+    def measure_corpus():
+        return report.corpus_lines(corpus.measure(corpus_folder, ostrel, marrick,
+                                                  options.corpus_api, module_folder))
+
     if options.corpus_only:
-        lines = report.corpus_lines(corpus.measure(corpus_folder, ostrel, marrick))
+        lines = measure_corpus()
         print("\n".join(lines))
         report.renew_corpus_results(options.results, lines)
         return
@@ -72,7 +84,7 @@ def main():
 
     text = report.results(runs, made, answers, agree, page_pairs, page_agree,
                           commands.deliverables(build, page_file))
-    text += [""] + report.corpus_lines(corpus.measure(corpus_folder, ostrel, marrick))
+    text += [""] + measure_corpus()
     report.write(options.results, text)
 
 

@@ -14,6 +14,7 @@ import re
 import statistics
 import subprocess
 
+import corpus
 from corpus import CORPUS_OFFSET, CORPUS_RVA
 from page import ENGINES, engine_versions
 
@@ -24,6 +25,8 @@ LOOKUP_TIME_LIMIT = 1.3        # times the floor's wall time
 LOOKUP_INSTRUCTION_LIMIT = 10000
 PROGRAM_SIZE_LIMIT = 64 * KIB  # the installed native program
 PAGE_SIZE_LIMIT = 32 * KIB     # the browser page, both tools in it
+API_FLOOR_LIMIT = 1.5          # the C library over a corpus, times the floor's wall time
+MODULE_PEFILE_FACTOR = 20      # the Python module's loop, times the pefile loop's files a second
 
 PAGE_METHOD = (
     "The browser page: %s, headless (WebKit on a display of xvfb-run's), the page opened once "
@@ -219,9 +222,49 @@ def results(runs, inputs, answers, agree, page_pairs, page_agree, deliverables):
     return header + lines + ["", check, "", sizes, "", "Targets:", ""] + target_lines
 
 
+def corpus_targets(m):
+    """The corpus's targets, each with its figures and its verdict."""
+    lines, parts, met = [], [], True
+    for threads in (1, corpus.THREADS):
+        on = "1 thread" if threads == 1 else "%d threads" % threads
+        floor = m.medians[corpus.API_FLOOR % on]
+        for label, name in ((corpus.API_LOOKUP, "om_rva_to_offset"),
+                            (corpus.API_LIST, "om_sections")):
+            ratio = m.medians[label % on] / floor
+            met = met and ratio <= API_FLOOR_LIMIT
+            parts.append("%s on %s %.2fx (%.3f s vs %.3f s)" % (name, on, ratio,
+                                                                m.medians[label % on], floor))
+    lines.append("- The C library over the corpus by path within %.1fx the floor's wall time "
+                 "(open, read 4 KiB, close), on 1 thread and on every processor: %s. **%s**"
+                 % (API_FLOOR_LIMIT, "; ".join(parts), verdict(met)))
+    target = ("- The Python module's loop at least %dx the files a second of the python3-pefile "
+              "loop" % MODULE_PEFILE_FACTOR)
+    if m.module is not None:
+        lines.append("%s: not measured, as `import ostrelmarrick` fails with the module's "
+                     "folder of the build on the path (%s). **NOT MEASURED**" % (target, m.module))
+        return lines
+    parts, met = [], True
+    for ours, theirs in ((corpus.MODULE_LOOP_LIST, corpus.PEFILE_LIST),
+                         (corpus.MODULE_LOOP_LOOKUP, corpus.PEFILE_LOOKUP)):
+        factor = m.medians[theirs] / m.medians[ours]
+        met = met and factor >= MODULE_PEFILE_FACTOR
+        parts.append("%s %.1fx (%s vs %s files/s)" % (
+            ours.split(", ")[1], factor, format(round(m.files / m.medians[ours]), ","),
+            format(round(m.files / m.medians[theirs]), ",")))
+    lines.append("%s: %s. **%s**" % (target, "; ".join(parts), verdict(met)))
+    return lines
+
+
 def corpus_lines(measured):
     """The corpus's section of the results, from corpus.measure."""
     m = measured
+    module = ("The Python module ostrelmarrick (imported from the build's python/lib) runs as "
+              "one Python process that reads the names from find, as the pefile loop does, and "
+              "calls sections() or rva_to_offset(0x%s) for each, in a loop or in a "
+              "ThreadPoolExecutor of %d threads (pool.map)." % (CORPUS_RVA, corpus.THREADS)
+              if m.module is None else
+              "The Python module's rows are not measured: `import ostrelmarrick` fails with the "
+              "build's python/lib on the path (%s)." % m.module)
     lines = ["## A corpus", "",
              "%s files, %s MiB: %d real PE files of this machine (realimages.find_images: "
              "MinGW's and Wine's), the case table's images that are not sparse, and made-up "
@@ -229,15 +272,23 @@ def corpus_lines(measured):
              "`find DIR -type f -print0 | xargs -0 -P \"$(nproc)\" -n 1 ostrel` (with an address: "
              "`-I{} ostrel {} %s`; marrick's address %s); python3-pefile runs as one Python "
              "process that reads the names from find and opens each file (`fast_load`), then "
-             "lists its sections' ranges or calls get_offset_from_rva(0x%s). Output to "
-             "/dev/null; median of %d interleaved rounds after one unmeasured round. Run %s "
-             "UTC on %d cores, the load average %.2f as it began."
+             "lists its sections' ranges or calls get_offset_from_rva(0x%s). The C library runs "
+             "in one process (bench/corpus_api.c, linked with the static library) that reads "
+             "the names, NUL-separated, from a file that find wrote once, and takes each file "
+             "by its path (om_image_path), on 1 thread or on %d, each thread with its own "
+             "om_image and the next name: om_sections (Ostrel's listing) or om_rva_to_offset"
+             "(0x%s); the floor is the same process opening each file, reading its first 4 KiB "
+             "and closing it. %s Output to /dev/null; median of %d interleaved rounds after one "
+             "unmeasured round. Run %s UTC on %d cores, the load average %.2f as it began."
              % (format(m.files, ","), format(m.size // (KIB * KIB), ","), m.real, CORPUS_RVA,
-                CORPUS_OFFSET, CORPUS_RVA, m.rounds, m.started, os.cpu_count(), m.load), "",
+                CORPUS_OFFSET, CORPUS_RVA, corpus.THREADS, CORPUS_RVA, module, m.rounds,
+                m.started, os.cpu_count(), m.load), "",
              "| Run | Median wall time | Files per second |", "|---|---:|---:|"]
     for label, _ in m.rows:
-        lines.append("| %s | %.2f s | %s |" % (label, m.medians[label],
-                                               format(round(m.files / m.medians[label]), ",")))
+        seconds = m.medians[label]
+        shown = "%.2f s" % seconds if seconds >= 1 else "%.3f s" % seconds
+        lines.append("| %s | %s | %s |" % (label, shown, format(round(m.files / seconds), ",")))
+    lines += ["", "Answers: %s." % m.answers, "", "Targets:", ""] + corpus_targets(m)
     return lines
 
 

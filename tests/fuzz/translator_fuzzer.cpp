@@ -33,14 +33,29 @@
 // The expected output itself is built here independently of the translator,
 // from the same bytes, and must match exactly; only the statuses and their
 // messages are the logic's own (translator/statuses.h), named once.
+//
+// The same file then goes to the C library (library/, <ostrelmarrick.h>)
+// where it fits in memory (every file but a sparse one placed far out): in
+// memory, in a heap block of its exact size, and through a read function that
+// hands it over in pieces of 1 to 71 bytes (by the input's length; larger in a
+// file of over 16 KiB), ending with 0 or with an error. In each form om_sections must hand over what each
+// tool lists (Ostrel's ranges and Marrick's), om_rva_to_offset and
+// om_offset_to_rva of the address argument (om_address) must answer what
+// each tool prints, and om_message must give each fault's message, whole and
+// cut to a short buffer; every piece the read function is asked for must lie
+// inside the caller's om_image. AddressSanitizer stops any read past the
+// image in memory and any write past the om_image or the message's buffer.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "translator/translator.h"
+#include <ostrelmarrick.h>
 
 namespace {
 
@@ -420,6 +435,185 @@ void check_shape(const FuzzPlatform& p, int status, bool lookup, bool terminal,
         fail("the cut-off index is not the number of listed sections", p, expected);
 }
 
+// ---- The library, on the same file ----
+
+// Files up to this length are made whole in memory: every one but a sparse
+// file placed far out (a table of 65535 repeated sections takes 2.6 MB).
+const uint64_t library_file_limit = uint64_t{4} << 20;
+
+// The file's bytes, as FuzzFile::at gives them.
+std::vector<uint8_t> whole_file(const FuzzFile& f) {
+    std::vector<uint8_t> bytes(f.length, 0);
+    if (f.head_size == 0) return bytes;
+    std::memcpy(bytes.data(), f.head, f.head_size);
+    if (f.rest_size == 0) return bytes;
+    std::memcpy(bytes.data() + f.placed, f.rest, f.rest_size);
+    for (uint64_t at = f.rest_size; at < f.rest_length; at += 40)
+        std::memcpy(bytes.data() + f.placed + at, f.rest + f.rest_size - 40, 40);
+    return bytes;
+}
+
+struct Stream {
+    const std::vector<uint8_t>* bytes;
+    uint64_t position;
+    size_t piece;
+    bool error_at_end;
+    const om_image* image;
+};
+
+long read_stream(void* context, void* buffer, size_t size) {
+    Stream& stream = *static_cast<Stream*>(context);
+    const char* from = static_cast<const char*>(buffer);
+    const char* image = reinterpret_cast<const char*>(stream.image);
+    if (size == 0 || from < image || size > sizeof(om_image) ||
+        from + size > image + sizeof(om_image)) {
+        std::fprintf(stderr, "invariant broken: the library read %zu bytes into %p, outside "
+                             "its om_image at %p\n", size, buffer, static_cast<const void*>(image));
+        std::abort();
+    }
+    uint64_t left = stream.bytes->size() - stream.position;
+    if (left == 0) return stream.error_at_end ? -1 : 0;  // both the end
+    size_t taken = size < stream.piece ? size : stream.piece;
+    if (taken > left) taken = static_cast<size_t>(left);
+    std::memcpy(buffer, stream.bytes->data() + stream.position, taken);
+    stream.position += taken;
+    return static_cast<long>(taken);
+}
+
+void library_fail(const char* what, const char* form, const std::string& got,
+                  const std::string& expected) {
+    std::fprintf(stderr, "invariant broken: %s (the library, %s form)\n--- the library (%zu bytes) "
+                         "---\n%s\n--- expected (%zu bytes) ---\n%s\n",
+                 what, form, got.size(), got.c_str(), expected.size(), expected.c_str());
+    std::abort();
+}
+
+// The fault's message as a tool prints it, with its line end; checked cut
+// to a buffer of cut bytes as well.
+std::string library_message(const om_image& image, size_t cut, const char* form) {
+    char whole[256];
+    size_t length = om_message(&image, whole, sizeof whole);
+    if (length >= sizeof whole || std::strlen(whole) != length)
+        library_fail("om_message's length", form, whole, "");
+    std::vector<char> buffer(cut);
+    if (om_message(&image, buffer.data(), cut) != length ||
+        (cut > 0 && std::string(buffer.data()) != std::string(whole, length < cut ? length : cut - 1)))
+        library_fail("om_message cut to a short buffer", form, whole, "");
+    return std::string(whole) + "\n";
+}
+
+// A section's name as the tools print it off a terminal.
+std::string name_text(const unsigned char name[8]) {
+    return std::string(reinterpret_cast<const char*>(name),
+                       strnlen(reinterpret_cast<const char*>(name), 8));
+}
+
+// One walk of om_sections gives both tools' listings: Ostrel's of the file
+// ranges, Marrick's of the memory ranges.
+struct Listing {
+    std::string lines[2];  // Ostrel's, Marrick's
+    uint16_t next;
+};
+
+void list_range(std::string& lines, const om_range& range, bool own, const std::string& name) {
+    char line[40];
+    int size = !own ? std::snprintf(line, sizeof line, "(not its own) ")
+               : range.length == 0
+                   ? std::snprintf(line, sizeof line, "%X ", static_cast<unsigned>(range.start))
+                   : std::snprintf(line, sizeof line, "%X-%X Size:%X ",
+                                   static_cast<unsigned>(range.start),
+                                   static_cast<unsigned>(range.end),
+                                   static_cast<unsigned>(range.length));
+    lines.append(line, static_cast<size_t>(size));
+    lines += name + "\n";
+}
+
+int list_section(void* context, const om_section* section, uint16_t index) {
+    Listing& listing = *static_cast<Listing*>(context);
+    const om_range& file = section->file_range;
+    const om_range& memory = section->memory_range;
+    const bool own = index == listing.next++ && file.start == section->pointer_to_raw_data &&
+                     file.length == section->size_of_raw_data &&
+                     memory.start == section->virtual_address &&
+                     memory.length == section->virtual_size;
+    const std::string name = name_text(section->name);
+    list_range(listing.lines[0], file, own && file.end == file.start + file.length - 1u, name);
+    list_range(listing.lines[1], memory, own && memory.end == memory.start + memory.length - 1u,
+               name);
+    return 0;
+}
+
+// The image in one form (0: the exact block in memory, 1: the stream) for one
+// walk.
+struct Forms {
+    std::vector<uint8_t> whole;
+    std::unique_ptr<uint8_t[]> exact;  // a block of the file's exact size
+    Stream stream;
+
+    void set_up(om_image& image, int form) {
+        if (form == 0) {
+            om_image_memory(&image, exact.get(), whole.size());
+        } else {
+            stream.position = 0;
+            om_image_read(&image, read_stream, &stream);
+        }
+    }
+};
+
+// Every entry point of the library, in each form, against each tool's run.
+void check_library(const FuzzFile& f, const std::string& address, size_t input_size) {
+    if (f.length > library_file_limit) return;
+    std::unique_ptr<om_image> image(new om_image);
+    Forms forms;
+    forms.whole = whole_file(f);
+    forms.exact.reset(new uint8_t[forms.whole.size()]);
+    if (!forms.whole.empty())
+        std::memcpy(forms.exact.get(), forms.whole.data(), forms.whole.size());
+    // Pieces of 1 to 71 bytes; a long table in pieces of at least a 256th of
+    // the file, so that a walk asks for at most some 256 of them.
+    size_t piece = 1 + input_size % 11 * 7;
+    if (piece < forms.whole.size() / 256) piece += forms.whole.size() / 256;
+    forms.stream = {&forms.whole, 0, piece, input_size % 5 == 0, image.get()};
+    const size_t cut = input_size % 23;
+    const uint32_t at = om_address(address.c_str());
+    if (at != expected_address(address.c_str()))
+        library_fail("om_address", "any", hex(at), hex(expected_address(address.c_str())));
+    // Each tool's listing and lookup, as worked out from the bytes.
+    const Expected listed[2] = {expect(f, false, 1, true, NoTerminal, "", "\n"),
+                                expect(f, true, 1, true, NoTerminal, "", "\n")};
+    const Expected found[2] = {expect(f, false, 2, true, NoTerminal, address.c_str(), "\n"),
+                               expect(f, true, 2, true, NoTerminal, address.c_str(), "\n")};
+    for (int form = 0; form < 2; ++form) {
+        const char* name = form == 0 ? "memory" : "read function";
+        Listing listing = {{"", ""}, 0};
+        forms.set_up(*image, form);
+        om_status status = om_sections(image.get(), list_section, &listing);
+        const std::string message = status != om_success ? library_message(*image, cut, name) : "";
+        for (int marrick = 0; marrick < 2; ++marrick) {
+            const std::string lines = listing.lines[marrick] + message;
+            if (static_cast<int>(status) != listed[marrick].status || lines != listed[marrick].lines)
+                library_fail(marrick ? "om_sections, Marrick's ranges" : "om_sections, Ostrel's ranges",
+                             name, "status " + std::to_string(status) + "\n" + lines,
+                             "status " + std::to_string(listed[marrick].status) + "\n" +
+                                 listed[marrick].lines);
+        }
+        for (int marrick = 0; marrick < 2; ++marrick) {
+            om_match match;
+            forms.set_up(*image, form);
+            status = marrick ? om_offset_to_rva(image.get(), at, &match)
+                             : om_rva_to_offset(image.get(), at, &match);
+            const std::string answer = status == om_success
+                                           ? hex(match.address) + " in " + name_text(match.name) + "\n"
+                                           : library_message(*image, cut, name);
+            if (static_cast<int>(status) != found[marrick].status || answer != found[marrick].lines)
+                library_fail(marrick ? "om_offset_to_rva" : "om_rva_to_offset", name,
+                             "status " + std::to_string(status) + "\n" + answer,
+                             "status " + std::to_string(found[marrick].status) + "\n" +
+                                 found[marrick].lines);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -489,5 +683,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status != e.status) fail(("status " + std::to_string(status) + ", expected " +
                                   std::to_string(e.status)).c_str(), p, e.lines);
     if (body != e.lines) fail("output differs from the expected run", p, e.lines);
+    if (opens) check_library(p.file, address, size);
     return 0;
 }
