@@ -38,16 +38,24 @@ MODULE_LOOP_LIST = "Python module loop, sections()"
 MODULE_LOOP_LOOKUP = "Python module loop, rva_to_offset()"
 MODULE_POOL_LIST = "Python module, pool of %d threads, sections()"
 MODULE_POOL_LOOKUP = "Python module, pool of %d threads, rva_to_offset()"
+# Each Python process's start-up, its module imported and the names read, no
+# file opened: what the loops' rates are taken net of, as a corpus of more
+# files pays it once.
+PEFILE_START = "python3-pefile loop's start-up alone"
+MODULE_START = "Python module loop's start-up alone"
 
 # A Python loop that does over a corpus what the tools do to each file: the
 # sections' ranges in the file and in memory (a list) or, given an RVA, its
 # file offset; the names come NUL-separated on standard input, as find prints
 # them.
 PEFILE_CORPUS = r"""
-import sys, pefile
+import os, sys, pefile
 rva = int(sys.argv[1], 16) if len(sys.argv) > 1 else None
 out = sys.stdout
-for name in sys.stdin.buffer.read().split(b"\0"):
+names = sys.stdin.buffer.read().split(b"\0")
+if os.environ.get("CORPUS_START_ONLY"):
+    sys.exit(0)
+for name in names:
     if not name:
         continue
     try:
@@ -93,6 +101,8 @@ def one(name):
         return "%s\n" % error.message
 
 names = [os.fsdecode(name) for name in sys.stdin.buffer.read().split(b"\0") if name]
+if os.environ.get("CORPUS_START_ONLY"):
+    sys.exit(0)
 if threads:
     with ThreadPoolExecutor(threads) as pool:
         for answer in pool.map(one, names):
@@ -158,6 +168,7 @@ def corpus_rows(folder, ostrel, marrick, api, names, module_folder):
             ("ostrel lookup", each + "-I{} %s {} %s" % (ostrel, CORPUS_RVA)),
             ("marrick list", each + "-n 1 " + marrick),
             ("marrick lookup", each + "-I{} %s {} %s" % (marrick, CORPUS_OFFSET)),
+            (PEFILE_START, loop.replace("| /usr/bin/python3", "| CORPUS_START_ONLY=1 /usr/bin/python3")),
             (PEFILE_LIST, loop),
             (PEFILE_LOOKUP, loop + " " + CORPUS_RVA)]
     for threads in (1, THREADS):
@@ -169,7 +180,8 @@ def corpus_rows(folder, ostrel, marrick, api, names, module_folder):
     if module_folder is not None:
         module = ('find "%s" -type f -print0 | PYTHONPATH="%s" /usr/bin/python3 -c '
                   '"$MODULE_CORPUS" %%d' % (folder, module_folder))
-        rows += [(MODULE_LOOP_LIST, module % 0), (MODULE_LOOP_LOOKUP, module % 0 + " " + CORPUS_RVA),
+        rows += [(MODULE_START, module.replace("| PYTHONPATH", "| CORPUS_START_ONLY=1 PYTHONPATH") % 0),
+                 (MODULE_LOOP_LIST, module % 0), (MODULE_LOOP_LOOKUP, module % 0 + " " + CORPUS_RVA),
                  (MODULE_POOL_LIST % THREADS, module % THREADS),
                  (MODULE_POOL_LOOKUP % THREADS, module % THREADS + " " + CORPUS_RVA)]
     return rows

@@ -238,19 +238,25 @@ def corpus_targets(m):
                  "(open, read 4 KiB, close), on 1 thread and on every processor: %s. **%s**"
                  % (API_FLOOR_LIMIT, "; ".join(parts), verdict(met)))
     target = ("- The Python module's loop at least %dx the files a second of the python3-pefile "
-              "loop" % MODULE_PEFILE_FACTOR)
+              "loop, each net of its process's start-up" % MODULE_PEFILE_FACTOR)
     if m.module is not None:
         lines.append("%s: not measured, as `import ostrelmarrick` fails with the module's "
                      "folder of the build on the path (%s). **NOT MEASURED**" % (target, m.module))
         return lines
+    # Each loop's files a second net of its process's start-up (its own row),
+    # which a corpus of more files pays once; the whole run's beside it.
+    def rate(label, start):
+        return m.files / max(m.medians[label] - m.medians[start], 1e-9)
     parts, met = [], True
     for ours, theirs in ((corpus.MODULE_LOOP_LIST, corpus.PEFILE_LIST),
                          (corpus.MODULE_LOOP_LOOKUP, corpus.PEFILE_LOOKUP)):
-        factor = m.medians[theirs] / m.medians[ours]
+        ours_rate = rate(ours, corpus.MODULE_START)
+        theirs_rate = rate(theirs, corpus.PEFILE_START)
+        factor = ours_rate / theirs_rate
         met = met and factor >= MODULE_PEFILE_FACTOR
-        parts.append("%s %.1fx (%s vs %s files/s)" % (
-            ours.split(", ")[1], factor, format(round(m.files / m.medians[ours]), ","),
-            format(round(m.files / m.medians[theirs]), ",")))
+        parts.append("%s %.1fx (%s vs %s files/s net of each start-up; %.1fx whole runs)" % (
+            ours.split(", ")[1], factor, format(round(ours_rate), ","),
+            format(round(theirs_rate), ","), m.medians[theirs] / m.medians[ours]))
     lines.append("%s: %s. **%s**" % (target, "; ".join(parts), verdict(met)))
     return lines
 

@@ -35,7 +35,8 @@ inline bool posix_file_open(const PosixCalls& call, PosixFile& file, const char*
         return false;
     }
     file.descriptor = opened;
-    file.file.seekable = call.lseek(opened, 0, SEEK_CUR) >= 0;
+    // A regular file has positions; anything else is asked (a pipe has none).
+    file.file.seekable = S_ISREG(status.st_mode) || call.lseek(opened, 0, SEEK_CUR) >= 0;
     return true;
 }
 
