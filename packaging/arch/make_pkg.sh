@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Pellam
 # Makes the Arch Linux package of one machine's tools with makepkg: the
-# PKGBUILD (as packaging/arch.cmake filled it in) and the files it packs are
+# PKGBUILD (as packaging/rpm_arch.cmake filled it in) and the files it packs are
 # copied into a work folder, and makepkg packs them for the machine named,
 # under a makepkg.conf of its own (below), into <output dir>.
 #

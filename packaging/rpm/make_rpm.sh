@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Pellam
 # Makes the RPM of one machine's tools with rpmbuild: the spec file (as
-# packaging/rpm.cmake filled it in) packs the files given, which are copied
+# packaging/rpm_arch.cmake filled it in) packs the files given, which are copied
 # into a work folder as its sources, for the machine named (rpmbuild
 # --target), into <output dir>. The package is the same for every builder
 # and folder under SOURCE_DATE_EPOCH (which packaging/pinned.sh sets): the
