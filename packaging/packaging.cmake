@@ -339,6 +339,11 @@ ${tool_lines}Given only an image, each lists every section's range. They look at
 nothing but the DOS header, the PE file header and the section table, never
 write to the file, and report every fault in a broken or hostile file with one
 message and an exit status.")
+# The RPM and the Arch Linux package of the machine of the Debian package
+# (rpm_arch.cmake), which the target dist makes.
+if("DEB" IN_LIST CPACK_GENERATOR)
+  include(${PROJECT_SOURCE_DIR}/packaging/rpm_arch.cmake)
+endif()
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_generators.cmake)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
@@ -385,6 +390,16 @@ if(WIN64_PROGRAMS)
   list(APPEND dist_commands COMMAND ${PINNED_CPACK} ${CMAKE_BINARY_DIR}/CPackConfig.cmake
                                     -G ZIP -D CPACK_ZIP_BUNDLE=win64)
 endif()
+# The RPM and the Arch Linux package of each Linux machine (rpm_arch.cmake).
+set(PINNED_LINUX_PACKAGES ${PROJECT_SOURCE_DIR}/packaging/pinned.sh ${RELEASE_EPOCH}
+    ${CMAKE_COMMAND} -P)
+if(LINUX_PACKAGES_SCRIPT)
+  list(APPEND dist_commands COMMAND ${PINNED_LINUX_PACKAGES} ${LINUX_PACKAGES_SCRIPT})
+endif()
+foreach(build ${POSIX_CROSS_BUILDS})
+  list(APPEND dist_commands
+    COMMAND ${PINNED_LINUX_PACKAGES} ${CMAKE_BINARY_DIR}/cross/${build}/linux_packages.cmake)
+endforeach()
 if(BROWSER_PAGE)
   list(APPEND dist_commands COMMAND ${CMAKE_COMMAND} -E copy ${BROWSER_PAGE} ${DIST_DIR})
 endif()

@@ -14,10 +14,12 @@ BUILD="${BUILD_DIR:-$ROOT/build}"
 # below), its cross g++ and its C library: its musl through dpkg's multi-arch
 # (BUILD_ARCHITECTURES), or, where only Debian 13 has it, Debian 13's
 # (DEBIAN13_MUSL, fetch_debian13_musl), or its glibc as Debian packs it for
-# cross compilers.
+# cross compilers; rpmbuild, and makepkg with what it packs with, for the RPMs
+# and the Arch Linux packages.
 BUILD_PACKAGES=(
   cmake ninja-build make g++ python3 python3-dev python3-setuptools googletest libgtest-dev
   binutils musl-dev fakeroot
+  rpm makepkg libarchive-tools zstd
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   clang-14 libclang-rt-14-dev lld-14 llvm-14
@@ -51,7 +53,8 @@ done < <(linux_architectures)
 # its screenshots; reuse checks that each file says its licence, file that
 # each Linux program is static; the man pages' examples run GNU parallel;
 # locales holds the Turkish locale's sources, from which the test of the apt
-# sources' reading makes that locale); the
+# sources' reading makes that locale; rpmlint checks the RPMs, pacman installs
+# the Arch Linux packages in their tests); the
 # 32-bit Wine and the emulated CPUs come from tests/runtime/install_runtime.sh,
 # npm's packages from install_npm_packages.
 TEST_PACKAGES=(
@@ -60,6 +63,7 @@ TEST_PACKAGES=(
   firefox-esr webkit2gtk-driver xvfb xauth
   reuse file parallel locales python3-venv python3-distributed python3-mypy
   pkg-config
+  rpmlint pacman-package-manager
 )
 # node and npm, from Debian where this machine has no npm of its own (another
 # node's package may hold both, and keep Debian's out).

@@ -483,7 +483,7 @@ def check_examples(page, folder, work):
 
 # ------------------------------------------------------------------- README
 
-DOWNLOAD = re.compile(r"ostrel-marrick[-_][0-9A-Za-z.~+_-]*?\.(?:deb|tar\.gz|zip|html)")
+DOWNLOAD = re.compile(r"ostrel-marrick[-_][0-9A-Za-z.~+_-]*?\.(?:deb|rpm|pkg\.tar\.zst|tar\.gz|zip|html)")
 # Where the README states a version: a download's or a folder's name
 # ("ostrel-marrick_0.1_amd64.deb", "ostrel-marrick-0.1-linux-x86_64"), a
 # banner ("Ostrel v0.1") and the word itself ("version 0.1").

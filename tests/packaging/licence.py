@@ -4,8 +4,10 @@
 """Every download carries the licence, LICENSE of the sources, each in its
 own form, and the notices of the code of others that its programs hold
 (packaging/notices/): the Debian packages in their copyright file, the tar.gz
-files as LICENSE and NOTICES, each zip (Windows and DOS, 64-bit Windows) as
-LICENSE.TXT and NOTICES.TXT with CR LF line ends, the browser page in a comment at its top and in a line that
+files as LICENSE and NOTICES, the RPMs and the Arch Linux packages in
+/usr/share/licenses/ostrel-marrick/ as LICENSE and NOTICES, each zip (Windows
+and DOS, 64-bit Windows) as LICENSE.TXT and NOTICES.TXT with CR LF line ends,
+the browser page in a comment at its top and in a line that
 it shows; dist/ holds nothing else, so that every file published from it
 carries them (a program alone, such as ostrel.exe, would not), but the winget
 and Scoop manifests of its folders winget/ and scoop/, text that holds no
@@ -19,16 +21,21 @@ programs hold, as their link maps (<tool>.map) show them: on x86-64, i686 and
 IBM Z, memcpy alone.
 
 Usage: licence.py <source dir> <dist dir> <processor>=<Debian's name>=<maps>...
+                  [rpm:<RPM's name>=<Debian's name>...]
+                  [arch:<Arch Linux's name>=<Debian's name>...]
                   win64-maps=<folder>
        (each Linux machine of the build's table, and the folder of its
-       programs' link maps; the folder of the 64-bit Windows programs' link
-       maps, whose parts of MinGW-w64 and of libgcc the notices must name)"""
+       programs' link maps; the machines of the RPMs and the Arch Linux
+       packages, by the names their packages give them; the folder of the
+       64-bit Windows programs' link maps, whose parts of MinGW-w64 and of
+       libgcc the notices must name)"""
 import glob
 import gzip
 import io
 import json
 import os
 import re
+import stat
 import subprocess
 import sys
 import tarfile
@@ -40,11 +47,15 @@ SOURCE, DIST = sys.argv[1], sys.argv[2]
 # (processor, Debian's name) of each Linux machine, as the build read them,
 # and the folder of its programs' link maps.
 WIN64 = "win64-maps="
-MACHINE_ARGUMENTS = [a for a in sys.argv[3:] if not a.startswith(WIN64)]
+MACHINE_ARGUMENTS = [a for a in sys.argv[3:] if not a.startswith((WIN64, "rpm:", "arch:"))]
 MACHINES = [tuple(machine.split("=", 2)[:2]) for machine in MACHINE_ARGUMENTS]
 MAPS = {machine.split("=", 2)[1]: machine.split("=", 2)[2] for machine in MACHINE_ARGUMENTS}
 # The folder of the 64-bit Windows programs' link maps (ostrel.map, marrick.map).
 WIN64_MAPS = ([a[len(WIN64):] for a in sys.argv[3:] if a.startswith(WIN64)] or [None])[0]
+# Debian's name of the machine of each RPM and each Arch Linux package, by the
+# package's name for it.
+RPM_MACHINES = dict(a[len("rpm:"):].split("=", 1) for a in sys.argv[3:] if a.startswith("rpm:"))
+ARCH_MACHINES = dict(a[len("arch:"):].split("=", 1) for a in sys.argv[3:] if a.startswith("arch:"))
 RESERVED = re.compile(rb"all\s+rights\s+reserved", re.IGNORECASE)
 # The copies of others' files that the sources hold as they are, with their
 # licences word for word (Microsoft's says all rights are reserved).
@@ -162,6 +173,33 @@ def tar_files(archive):
             for member in archive.getmembers() if member.isfile()}
 
 
+def rpm_files(rpm):
+    """{path: bytes} of the RPM's files, from its payload as rpm2cpio gives it
+    (a cpio archive in the "newc" form)."""
+    data = subprocess.run(["rpm2cpio", rpm], check=True, stdout=subprocess.PIPE).stdout
+    files = {}
+    at = 0
+    while True:
+        header = data[at:at + 110]
+        if header[:6] != b"070701":
+            raise ValueError("%s: no cpio header at %d" % (rpm, at))
+        mode, size, name_size = (int(header[start:start + 8], 16) for start in (14, 54, 94))
+        name = data[at + 110:at + 110 + name_size - 1].decode()
+        at = (at + 110 + name_size + 3) & ~3
+        if name == "TRAILER!!!":
+            return files
+        if stat.S_ISREG(mode):
+            files[name] = data[at:at + size]
+        at = (at + size + 3) & ~3
+
+
+def arch_files(package):
+    """{path: bytes} of the Arch Linux package's files, its own records
+    (.PKGINFO, ...) among them."""
+    data = subprocess.run(["zstd", "-dcq", package], check=True, stdout=subprocess.PIPE).stdout
+    return tar_files(tarfile.open(fileobj=io.BytesIO(data)))
+
+
 def downloads():
     """{download's name: {path: bytes}} of every download in dist/."""
     result = {}
@@ -169,6 +207,10 @@ def downloads():
         name = os.path.basename(path)
         if name.endswith(".deb"):
             result[name] = deb_files(path)
+        elif name.endswith(".rpm"):
+            result[name] = rpm_files(path)
+        elif name.endswith(".pkg.tar.zst"):
+            result[name] = arch_files(path)
         elif name.endswith(".tar.gz"):
             with tarfile.open(path) as archive:
                 result[name] = tar_files(archive)
@@ -191,7 +233,7 @@ def downloads():
 DOWNLOADS = downloads()
 # The kinds of download that carry the licence and the notices, each checked
 # below.
-CARRIERS = (".deb", ".tar.gz", ".zip", ".html")
+CARRIERS = (".deb", ".rpm", ".pkg.tar.zst", ".tar.gz", ".zip", ".html")
 
 
 class Licence(unittest.TestCase):
@@ -247,6 +289,19 @@ class Licence(unittest.TestCase):
                 top = name[0][:-len(".tar.gz")]
                 self.assertEqual(files[top + "/LICENSE"], LICENSE)
                 self.assertEqual(files[top + "/NOTICES"], linux_notices(architecture))
+
+    def test_each_rpm_and_arch_package_holds_the_licence_and_the_notices_of_musl(self):
+        for kinds, machines, prefix in (
+                (re.compile(r"^ostrel-marrick-.*-1\.([^.]+)\.rpm$"), RPM_MACHINES, "./"),
+                (re.compile(r"^ostrel-marrick-.*-1-([^-]+)\.pkg\.tar\.zst$"), ARCH_MACHINES, "")):
+            packages = {kinds.match(n).group(1): n for n in DOWNLOADS if kinds.match(n)}
+            self.assertEqual(sorted(packages), sorted(machines))
+            for name, architecture in machines.items():
+                with self.subTest(packages[name]):
+                    files = DOWNLOADS[packages[name]]
+                    folder = prefix + "usr/share/licenses/ostrel-marrick/"
+                    self.assertEqual(files[folder + "LICENSE"], LICENSE)
+                    self.assertEqual(files[folder + "NOTICES"], linux_notices(architecture))
 
     def test_the_zip_holds_the_licence_and_the_notices_in_cr_lf(self):
         [name] = [n for n in DOWNLOADS if n.endswith("-win32-dos.zip")]
@@ -325,7 +380,8 @@ class Licence(unittest.TestCase):
             for path, data in files.items():
                 if data.startswith(b"\x7fELF"):
                     programs[name + ": " + path] = data
-        self.assertEqual(len(programs), 4 * len(MACHINES))
+        # Two in each Debian package, tar.gz, RPM and Arch Linux package.
+        self.assertEqual(len(programs), 2 * (2 * len(MACHINES) + len(RPM_MACHINES) + len(ARCH_MACHINES)))
         with tempfile.NamedTemporaryFile() as copy:
             for label, data in programs.items():
                 with self.subTest(label):

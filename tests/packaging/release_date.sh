@@ -46,6 +46,21 @@ for bundle in "$dist"/*.tar.gz; do
   times="$(tar --full-time -tvzf "$bundle" | awk '{print $4, $5}' | sort -u)"
   [ "$times" = "$tar_time" ] || fail "$(basename "$bundle"): its files are dated $times"
 done
+# An RPM's files and build time; its changelog's date, which rpm keeps as
+# that day's noon UTC.
+for rpm in "$dist"/*.rpm; do
+  times="$(rpm -qp --qf '[%{FILEMTIMES}\n]%{BUILDTIME}\n' "$rpm" | sort -u)"
+  [ "$times" = "$stamp" ] || fail "$(basename "$rpm"): its files and build are dated $times"
+  [ "$(rpm -qp --qf '%{CHANGELOGTIME}' "$rpm")" = "$((epoch + 43200))" ] ||
+    fail "$(basename "$rpm"): the changelog is dated $(rpm -qp --qf '%{CHANGELOGTIME:date}' "$rpm")"
+done
+# An Arch Linux package's files, as its .MTREE records them, and its build.
+for package in "$dist"/*.pkg.tar.zst; do
+  times="$({ bsdtar -xOf "$package" .MTREE | zcat | grep -o ' time=[0-9]*' | sed 's/ time=//'
+             bsdtar -tvf "$package" >/dev/null
+             bsdtar -xOf "$package" .PKGINFO .BUILDINFO | sed -n 's/^builddate = //p'; } | sort -u)"
+  [ "$times" = "$stamp" ] || fail "$(basename "$package"): its files and build are dated $times"
+done
 for zip in "$dist"/*.zip; do
   times="$(unzip -Z -T "$zip" | awk '/^[-d]/ {print $7}' | sort -u)"
   [ "$times" = "$zip_time" ] || fail "$(basename "$zip"): its files are dated $times"

@@ -9,9 +9,10 @@
 # and a letter beyond ASCII, built in its own build/ as a clone is, and, when
 # this runs as root, one by another user, give
 # byte-identical dist/: the Debian
-# packages and tar.gz files of every Linux machine, the zips (Windows and DOS,
-# 64-bit Windows), the browser page, and the winget and Scoop manifests of the
-# zips. The packages' folders are 0755 and their files 0644 or 0755 all the
+# packages, RPMs, Arch Linux packages and tar.gz files of every Linux machine,
+# the zips (Windows and DOS, 64-bit Windows), the browser page, and the winget
+# and Scoop manifests of the zips. The packages' folders are 0755 and their
+# files 0644 or 0755 all the
 # same.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
@@ -76,20 +77,29 @@ cat "$work/one/sums"
 for other in "${builds[@]}"; do
   diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
 done
-# A Debian package and a tar.gz for each Linux machine, the two zips (Windows
-# and DOS, 64-bit Windows) and the browser page.
+# A Debian package, an RPM and a tar.gz for each Linux machine, an Arch Linux
+# package for each whose build filled in a PKGBUILD (where Arch Linux or a
+# port of it has the machine; x86-64 and ARM64 at least), the two zips
+# (Windows and DOS, 64-bit Windows) and the browser page.
 machines="$(($(wc -l < "$work/one/other_linux_machines.tsv") + 1))"
-artefacts=$((2 * machines + 3))
+arch_packages="$(find "$work/one" -path '*/arch/PKGBUILD' | wc -l)"
+artefacts=$((3 * machines + arch_packages + 3))
 for zip in win32-dos win64; do
   grep -q -- "-$zip\.zip\$" "$work/one/sums" || fail "no $zip zip among the artefacts"
 done
 # The winget manifests (version, installer, locale) and the Scoop one.
 artefacts=$((artefacts + 4))
 [ "$(wc -l < "$work/one/sums")" = "$artefacts" ] || fail "expected $artefacts artefacts"
+for kind in '\.rpm' '-x86_64\.pkg\.tar\.zst' '-aarch64\.pkg\.tar\.zst'; do
+  [ "$(grep -cE -- "$kind\$" "$work/one/sums")" -ge 1 ] || fail "no $kind in dist/"
+done
+[ "$(grep -c '\.rpm$' "$work/one/sums")" = "$machines" ] || fail "not one RPM for each machine"
 
 dist="$work/$spaced/build/dist"
 modes="$(for deb in "$dist"/*.deb; do dpkg-deb -c "$deb"; done | awk '{print $1}'
          for bundle in "$dist"/*.tar.gz; do tar -tvzf "$bundle"; done | awk '{print $1}'
-         for zip in "$dist"/*.zip; do unzip -Z "$zip"; done | awk '/^[-d]/ {print $1}')"
+         for zip in "$dist"/*.zip; do unzip -Z "$zip"; done | awk '/^[-d]/ {print $1}'
+         for rpm in "$dist"/*.rpm; do rpm -qp --qf '[%{FILEMODES:perms}\n]' "$rpm"; done
+         for package in "$dist"/*.pkg.tar.zst; do bsdtar -tvf "$package"; done | awk '{print $1}')"
 unexpected="$(sort -u <<<"$modes" | grep -vxE 'drwxr-xr-x|-rw-r--r--|-rwxr-xr-x' || true)"
 [ -z "$unexpected" ] || fail "modes under umask 077: $unexpected"
