@@ -9,8 +9,9 @@
 # and a letter beyond ASCII, built in its own build/ as a clone is, and, when
 # this runs as root, one by another user, give
 # byte-identical dist/: the Debian
-# packages and tar.gz files of every Linux machine, the zip, and the browser
-# page. The packages' folders are 0755 and their files 0644 or 0755 all the
+# packages and tar.gz files of every Linux machine, the library's packages of
+# each, the zip, and the browser page. The packages' folders are 0755 and
+# their files 0644 or 0755 (the library's links 0777, as links are) all the
 # same.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
@@ -78,12 +79,14 @@ done
 # A Debian package and a tar.gz for each Linux machine, the zip and the
 # browser page.
 machines="$(($(wc -l < "$work/one/other_linux_machines.tsv") + 1))"
-artefacts=$((2 * machines + 2))
+# Each machine's package and tar.gz of the tools and the library's two
+# packages; the zip and the page.
+artefacts=$((4 * machines + 2))
 [ "$(wc -l < "$work/one/sums")" = "$artefacts" ] || fail "expected $artefacts artefacts"
 
 dist="$work/$spaced/build/dist"
 modes="$(for deb in "$dist"/*.deb; do dpkg-deb -c "$deb"; done | awk '{print $1}'
          for bundle in "$dist"/*.tar.gz; do tar -tvzf "$bundle"; done | awk '{print $1}'
          unzip -Z "$dist"/*.zip | awk '/^[-d]/ {print $1}')"
-unexpected="$(sort -u <<<"$modes" | grep -vxE 'drwxr-xr-x|-rw-r--r--|-rwxr-xr-x' || true)"
+unexpected="$(sort -u <<<"$modes" | grep -vxE 'drwxr-xr-x|-rw-r--r--|-rwxr-xr-x|lrwxrwxrwx' || true)"
 [ -z "$unexpected" ] || fail "modes under umask 077: $unexpected"
