@@ -33,12 +33,11 @@ linux_architectures() {
     LC_ALL=C awk -v host="$(dpkg --print-architecture)" '$2 != host'
 }
 while read -r _ architecture triplet library _; do
-  BUILD_PACKAGES+=("g++-${triplet//_/-}")
-  if [ "$library" = glibc ]; then
-    BUILD_PACKAGES+=("libc6-dev-$architecture-cross")
-  elif [ "${library%@trixie}" != "$library" ]; then
+  # The library's packages link the machine's glibc, whatever its tools take.
+  BUILD_PACKAGES+=("g++-${triplet//_/-}" "libc6-dev-$architecture-cross")
+  if [ "${library%@trixie}" != "$library" ]; then
     DEBIAN13_MUSL+=("$architecture ${library%@trixie} $triplet")
-  else
+  elif [ "$library" != glibc ]; then
     BUILD_PACKAGES+=("musl-dev:$architecture")
     BUILD_ARCHITECTURES+=("$architecture")
   fi
@@ -49,14 +48,15 @@ done < <(linux_architectures)
 # its screenshots; reuse checks that each file says its licence, file that
 # each Linux program is static; the man pages' examples run GNU parallel;
 # locales holds the Turkish locale's sources, from which the test of the apt
-# sources' reading makes that locale); the
+# sources' reading makes that locale; pkgconf's pkg-config reads the library's
+# installed pkg-config file); the
 # 32-bit Wine and the emulated CPUs come from tests/runtime/install_runtime.sh,
 # npm's packages from install_npm_packages.
 TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
   chromium chromium-driver python3-selenium python3-pil
   firefox-esr webkit2gtk-driver xvfb xauth
-  reuse file parallel locales
+  reuse file parallel locales pkgconf
 )
 # node and npm, from Debian where this machine has no npm of its own (another
 # node's package may hold both, and keep Debian's out).

@@ -29,6 +29,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 native="$(dpkg --print-architecture)"
+for tool in lintian:lintian pkg-config:pkgconf readelf:binutils cmake:cmake; do
+  command -v "${tool%%:*}" >/dev/null || fail "no ${tool%%:*} here (Debian: ${tool#*:})"
+done
 
 debs=()
 for machine in "$@"; do
