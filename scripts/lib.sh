@@ -49,14 +49,15 @@ done < <(linux_architectures)
 # each Linux program is static; the man pages' examples run GNU parallel;
 # locales holds the Turkish locale's sources, from which the test of the apt
 # sources' reading makes that locale; pkgconf's pkg-config reads the library's
-# installed pkg-config file); the
+# installed pkg-config file, and dpkg-dev's dpkg-shlibdeps the glibc it
+# needs); the
 # 32-bit Wine and the emulated CPUs come from tests/runtime/install_runtime.sh,
 # npm's packages from install_npm_packages.
 TEST_PACKAGES=(
   mandoc groff-base man-db unzip dosbox python3-pefile strace util-linux lintian
   chromium chromium-driver python3-selenium python3-pil
   firefox-esr webkit2gtk-driver xvfb xauth
-  reuse file parallel locales pkgconf
+  reuse file parallel locales pkgconf dpkg-dev
 )
 # node and npm, from Debian where this machine has no npm of its own (another
 # node's package may hold both, and keep Debian's out).

@@ -6,7 +6,8 @@
 # experimental, with one override that gives its reason; each holds exactly
 # the files Debian's library policy puts there, as root's, with the fields,
 # shlibs, symbols and ldconfig trigger it asks for; the shared library is
-# linked with glibc alone (libc.so.6, and on some machines its loader too).
+# linked with glibc alone (libc.so.6, and on some machines its loader too),
+# and on this machine its libc6 is the one dpkg-shlibdeps works out.
 # Both are installed with dpkg into a throwaway root with a dpkg database of
 # its own (the machine's architecture added to it where it is not this
 # one's), and there a program is built against them by that machine's C
@@ -29,7 +30,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 native="$(dpkg --print-architecture)"
-for tool in lintian:lintian pkg-config:pkgconf readelf:binutils cmake:cmake; do
+for tool in lintian:lintian pkg-config:pkgconf readelf:binutils cmake:cmake dpkg-shlibdeps:dpkg-dev; do
   command -v "${tool%%:*}" >/dev/null || fail "no ${tool%%:*} here (Debian: ${tool#*:})"
 done
 
@@ -165,6 +166,15 @@ $want"
   [[ "$needed" =~ ^libc\.so\.6\ (ld-linux[-a-z0-9_.]*\.so\.[0-9]+\ |ld64\.so\.[0-9]+\ )?$ ]] ||
     fail "the library needs: $needed"
   readelf --version-info --wide "$so" | grep -q 'Name: GLIBC_2\.' || fail "no symbol of glibc"
+  # On this machine, the libc6 it depends on is the one dpkg-shlibdeps
+  # works out from the symbols of this machine's glibc.
+  if [ "$architecture" = "$native" ]; then
+    mkdir -p "$work/shlibdeps/debian"
+    echo "Source: libostrelmarrick" >"$work/shlibdeps/debian/control"
+    want="$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$so" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
+    [ "$(field "$runtime" Depends)" = "$want" ] ||
+      fail "libostrelmarrick0 depends on $(field "$runtime" Depends), dpkg-shlibdeps says $want"
+  fi
 
   # A program built with pkg-config, and one with CMake, shared and static.
   export PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_LIBDIR="$root/$lib/pkgconfig"
