@@ -9,7 +9,8 @@
 # - AUTHOR: that holder, who wrote the tools: the banner's line "By <author>."
 #   (the translator's TOOL_AUTHOR_LINE), the man pages' AUTHORS, the packages'
 #   vendor and maintainer, and
-#   the Windows programs' CompanyName.
+#   the Windows programs' CompanyName;
+# - dep5_text(): a text as a field of the Debian packages' copyright files.
 set(LICENSE_FILE ${CMAKE_CURRENT_LIST_DIR}/../LICENSE)
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LICENSE_FILE})
@@ -21,3 +22,13 @@ endif()
 set(LICENSE_NAME "${CMAKE_MATCH_1}")
 set(COPYRIGHT_LINE "${CMAKE_MATCH_2}")
 string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" AUTHOR "${COPYRIGHT_LINE}")
+
+# dep5_text(<variable> <text>): the text as the body of a field of a Debian
+# copyright file: each line after a space, an empty line as " .".
+function(dep5_text variable text)
+  string(REGEX REPLACE "\n$" "" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  string(REGEX REPLACE "\n \n" "\n .\n" text "${text}")
+  string(REGEX REPLACE "\n \n" "\n .\n" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()

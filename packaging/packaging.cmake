@@ -87,16 +87,6 @@ function(add_crlf output input)
     VERBATIM)
 endfunction()
 
-# dep5_text(<variable> <text>): the text as the body of a field of a Debian
-# copyright file: each line after a space, an empty line as " .".
-function(dep5_text variable text)
-  string(REGEX REPLACE "\n$" "" text "${text}")
-  string(REPLACE "\n" "\n " text " ${text}")
-  string(REGEX REPLACE "\n \n" "\n .\n" text "${text}")
-  string(REGEX REPLACE "\n \n" "\n .\n" text "${text}")
-  set(${variable} "${text}" PARENT_SCOPE)
-endfunction()
-
 set(CPACK_GENERATOR)
 set(PACKAGE_TARGETS)
 
@@ -365,7 +355,8 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # dist/: the packages of this build and of the sub-builds for other machines
-# (POSIX_CROSS_BUILDS, targets/cross.cmake) and the browser page; nothing
+# (POSIX_CROSS_BUILDS, targets/cross.cmake), the library's packages
+# (LIBRARY_PACKAGE_BUILDS) and the browser page; nothing
 # else, as a program alone would carry neither the licence nor the notices
 # of the code of others that it holds (the zip holds the Windows and DOS
 # programs with both, and their SHA256SUMS). The packages are the
@@ -400,6 +391,14 @@ foreach(build ${POSIX_CROSS_BUILDS})
   list(APPEND dist_commands
     COMMAND ${PINNED_LINUX_PACKAGES} ${CMAKE_BINARY_DIR}/cross/${build}/linux_packages.cmake)
 endforeach()
+# The library's packages of every machine (library_builds.cmake), which
+# library_deb.py packs with dpkg-deb as root's, whoever builds.
+foreach(build ${LIBRARY_PACKAGE_BUILDS})
+  list(APPEND dist_commands
+    COMMAND ${PROJECT_SOURCE_DIR}/packaging/pinned.sh ${RELEASE_EPOCH}
+            ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/library_deb.py
+            ${CMAKE_BINARY_DIR}/cross/${build}/library_debs.json ${DIST_DIR})
+endforeach()
 if(BROWSER_PAGE)
   list(APPEND dist_commands COMMAND ${CMAKE_COMMAND} -E copy ${BROWSER_PAGE} ${DIST_DIR})
 endif()
@@ -409,7 +408,7 @@ add_custom_target(dist
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Making the packages in ${DIST_DIR}"
   VERBATIM)
-add_dependencies(dist ${PACKAGE_TARGETS} ${POSIX_CROSS_BUILDS})
+add_dependencies(dist ${PACKAGE_TARGETS} ${POSIX_CROSS_BUILDS} ${LIBRARY_PACKAGE_BUILDS})
 
 # The winget and Scoop manifests of the Windows zips, in dist/winget/ and
 # dist/scoop/, made once the zips are (manifests.py). WINDOWS_ZIPS lists each

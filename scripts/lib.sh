@@ -37,12 +37,11 @@ linux_architectures() {
     LC_ALL=C awk -v host="$(dpkg --print-architecture)" '$2 != host'
 }
 while read -r _ architecture triplet library _; do
-  BUILD_PACKAGES+=("g++-${triplet//_/-}")
-  if [ "$library" = glibc ]; then
-    BUILD_PACKAGES+=("libc6-dev-$architecture-cross")
-  elif [ "${library%@trixie}" != "$library" ]; then
+  # The library's packages link the machine's glibc, whatever its tools take.
+  BUILD_PACKAGES+=("g++-${triplet//_/-}" "libc6-dev-$architecture-cross")
+  if [ "${library%@trixie}" != "$library" ]; then
     DEBIAN13_MUSL+=("$architecture ${library%@trixie} $triplet")
-  else
+  elif [ "$library" != glibc ]; then
     BUILD_PACKAGES+=("musl-dev:$architecture")
     BUILD_ARCHITECTURES+=("$architecture")
   fi
@@ -54,7 +53,9 @@ done < <(linux_architectures)
 # each Linux program is static; the man pages' examples run GNU parallel;
 # locales holds the Turkish locale's sources, from which the test of the apt
 # sources' reading makes that locale; rpmlint checks the RPMs, pacman installs
-# the Arch Linux packages in their tests); the
+# the Arch Linux packages in their tests; pkgconf's pkg-config reads the
+# library's installed pkg-config file, and dpkg-dev's dpkg-shlibdeps the glibc
+# it needs); the
 # 32-bit Wine and the emulated CPUs come from tests/runtime/install_runtime.sh,
 # npm's packages from install_npm_packages.
 TEST_PACKAGES=(
@@ -62,7 +63,7 @@ TEST_PACKAGES=(
   chromium chromium-driver python3-selenium python3-pil
   firefox-esr webkit2gtk-driver xvfb xauth
   reuse file parallel locales python3-venv python3-distributed python3-mypy
-  pkg-config
+  pkgconf dpkg-dev
   rpmlint pacman-package-manager
 )
 # node and npm, from Debian where this machine has no npm of its own (another

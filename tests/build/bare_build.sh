@@ -43,16 +43,20 @@ left_out="$(sed -n 's/^-- Left out: //p' "$work/configure.log")"
 echo "$left_out"
 # The tools for each Linux machine of the table but this one, each for want
 # of its cross compiler.
-linux_lines="" linux_names=""
+# The library's packages of each of them too, for the same want (this
+# machine's are built with the host's compiler).
+linux_lines="" linux_names="" library_lines="" library_names=""
 while IFS=$'\t' read -r _ triplet name; do
   linux_lines+="ostrel and marrick for Linux on $name (no $triplet-g++; Debian: g++-${triplet//_/-})"$'\n'
   linux_names+="ostrel and marrick for Linux on $name; "
+  library_lines+="the library's Debian packages for Linux on $name (no $triplet-g++; Debian: g++-${triplet//_/-})"$'\n'
+  library_names+="the library's Debian packages for Linux on $name; "
 done < "$work/build/other_linux_machines.tsv"
 [ -n "$linux_names" ] || fail "the table names no Linux machine but this one"
 want="ostrel.exe and marrick.exe for 32-bit Windows (no i686-w64-mingw32-g++; Debian: g++-mingw-w64-i686)
 ostrel.exe and marrick.exe for 64-bit Windows (no x86_64-w64-mingw32-g++; Debian: g++-mingw-w64-x86-64)
 OSTREL.COM and MARRICK.COM for DOS (no objcopy, which writes the flat image of a .COM program; Debian: binutils)
-${linux_lines}the Debian package and the Linux tar.gz (they ship the tools linked with musl; Debian: musl-dev)
+${linux_lines}${library_lines}the Debian package and the Linux tar.gz (they ship the tools linked with musl; Debian: musl-dev)
 the Windows and DOS zip (it holds the Windows and the DOS programs; the Windows programs and the DOS programs are left out)
 the 64-bit Windows zip (it holds the 64-bit Windows programs, which are left out)"
 [ "$left_out" = "$want" ] || fail "configure leaves out, it says:
@@ -66,7 +70,7 @@ if cmake -S "$root" -B "$work/required" "${hidden[@]}" -DBUILD_TESTING=OFF -DREQ
 fi
 # CMake wraps the message: compared with its lines joined.
 tr -s ' \n' ' ' <"$work/required.log" |
-  grep -qF "REQUIRE_ALL is on, and this build would leave out: ostrel.exe and marrick.exe for 32-bit Windows; ostrel.exe and marrick.exe for 64-bit Windows; OSTREL.COM and MARRICK.COM for DOS; ${linux_names}the Debian package and the Linux tar.gz; the Windows and DOS zip; the 64-bit Windows zip " ||
+  grep -qF "REQUIRE_ALL is on, and this build would leave out: ostrel.exe and marrick.exe for 32-bit Windows; ostrel.exe and marrick.exe for 64-bit Windows; OSTREL.COM and MARRICK.COM for DOS; ${linux_names}${library_names}the Debian package and the Linux tar.gz; the Windows and DOS zip; the 64-bit Windows zip " ||
   fail "configure with REQUIRE_ALL does not name what is left out: $(cat "$work/required.log")"
 
 cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 ||

@@ -483,11 +483,15 @@ def check_examples(page, folder, work):
 
 # ------------------------------------------------------------------- README
 
-DOWNLOAD = re.compile(r"ostrel-marrick[-_][0-9A-Za-z.~+_-]*?\.(?:deb|rpm|pkg\.tar\.zst|tar\.gz|zip|html)")
+# The tools' downloads, and the library's Debian packages.
+DOWNLOAD = re.compile(r"(?:ostrel-marrick[-_]|\blibostrelmarrick(?:0|-dev)_)"
+                      r"[0-9A-Za-z.~+_-]*?\.(?:deb|rpm|pkg\.tar\.zst|tar\.gz|zip|html)")
 # Where the README states a version: a download's or a folder's name
-# ("ostrel-marrick_0.1_amd64.deb", "ostrel-marrick-0.1-linux-x86_64"), a
-# banner ("Ostrel v0.1") and the word itself ("version 0.1").
-VERSIONED = re.compile(r"(?:\bostrel-marrick[-_]|\bv|\b[Vv]ersion )(\d+(?:\.\d+)+)")
+# ("ostrel-marrick_0.1_amd64.deb", "libostrelmarrick-dev_0.1_amd64.deb",
+# "ostrel-marrick-0.1-linux-x86_64"), a banner ("Ostrel v0.1") and the word
+# itself ("version 0.1").
+VERSIONED = re.compile(r"(?:\bostrel-marrick[-_]|\blibostrelmarrick(?:0|-dev)_|\bv|\b[Vv]ersion )"
+                       r"(\d+(?:\.\d+)+)")
 
 
 def check_readme(readme, version, dist):

@@ -15,6 +15,12 @@ program, which name the licence (MIT) and the copyright line as the package
 managers ask. No file of the sources or of a download says that all rights are
 reserved, but the licence files of the package managers' schemas that the
 sources hold (packaging/schemas/), kept word for word. Every Linux program is linked statically and holds no glibc.
+The
+library's packages (libostrelmarrick0, libostrelmarrick-dev) carry the
+licence in their copyright files; the library is linked with glibc alone,
+dynamically, and holds only GCC's and glibc's start-up pieces (and on some
+machines a routine of libgcc), whose licences ask for no notice: they owe
+none.
 
 The notices of musl name the string functions of it that the machine's
 programs hold, as their link maps (<tool>.map) show them: on x86-64, i686 and
@@ -64,6 +70,18 @@ THIRD_PARTY = ("packaging/schemas/",)
 # folders there.
 MANIFESTS = ("winget/", "scoop/")
 GLIBC = (b"GLIBC", b"glibc", b"GNU C Library")
+# The Debian packages of every machine: the tools', and the library's two.
+LIBRARY_PACKAGES = ("libostrelmarrick0_", "libostrelmarrick-dev_")
+PACKAGES = ("ostrel-marrick", "libostrelmarrick0", "libostrelmarrick-dev")
+# What the library packages' copyright file says of the code of others.
+LIBRARY_COMMENT = (
+    "libostrelmarrick is linked dynamically with glibc, the C library, and with nothing else. "
+    "As every shared library that GCC links, it holds the small start-up pieces that GCC and "
+    "glibc put into each one (crtbeginS, crtendS, crti and crtn) and, where the processor has "
+    "no instruction for it, a routine of GCC's runtime library, libgcc, that counts a word's "
+    "zero bits: copyright the Free Software Foundation, under licences whose exceptions (the "
+    "GCC Runtime Library Exception 3.1, and glibc's for those files) let them be passed on "
+    "under any terms and ask for no notice. No notice of others is owed.")
 
 
 def read(path):
@@ -252,11 +270,17 @@ class Licence(unittest.TestCase):
     def test_each_debian_package_grants_it_for_every_file(self):
         machines = dict((architecture, processor) for processor, architecture in MACHINES)
         debs = [name for name in DOWNLOADS if name.endswith(".deb")]
-        self.assertEqual(sorted(re.sub(r".*_", "", name)[:-4] for name in debs), sorted(machines))
+        # The tools' package of every machine, and the library's two.
+        for package in PACKAGES:
+            self.assertEqual(sorted(re.sub(r".*_", "", name)[:-4] for name in debs
+                                    if name.startswith(package + "_")),
+                             sorted(machines), package)
+        self.assertEqual(len(debs), len(PACKAGES) * len(machines))
         for name in debs:
             with self.subTest(name):
+                package = name.split("_")[0]
                 architecture = re.sub(r".*_", "", name)[:-4]
-                text = DOWNLOADS[name]["./usr/share/doc/ostrel-marrick/copyright"].decode()
+                text = DOWNLOADS[name]["./usr/share/doc/%s/copyright" % package].decode()
                 header, *rest = paragraphs(text)
                 self.assertEqual("Format: " + header["Format"][0], COPYRIGHT_FORMAT)
                 every = [p for p in rest if p.get("Files", ("",))[0] == "*"]
@@ -267,8 +291,13 @@ class Licence(unittest.TestCase):
                 self.assertEqual([p["License"][0] for p in licences], ["MIT"])
                 self.assertEqual(undep5(licences[0]["License"][1]).encode(), LICENSE)
                 comment = header["Comment"]
-                self.assertIn(linux_notices(architecture).decode(),
-                              undep5(" " + comment[0] + "\n" + comment[1]))
+                comment = undep5(" " + comment[0] + "\n" + comment[1])
+                if package == "ostrel-marrick":
+                    self.assertIn(linux_notices(architecture).decode(), comment)
+                else:
+                    # The library links glibc alone, dynamically (below):
+                    # it holds no code of others, so no notice is owed.
+                    self.assertEqual(" ".join(comment.split()), LIBRARY_COMMENT)
 
     def test_the_notices_name_the_string_functions_each_machine_holds(self):
         for processor, architecture in MACHINES:
@@ -377,6 +406,8 @@ class Licence(unittest.TestCase):
     def test_every_linux_program_is_static_and_holds_no_glibc(self):
         programs = {}
         for name, files in DOWNLOADS.items():
+            if name.startswith(LIBRARY_PACKAGES):
+                continue
             for path, data in files.items():
                 if data.startswith(b"\x7fELF"):
                     programs[name + ": " + path] = data
@@ -394,6 +425,38 @@ class Licence(unittest.TestCase):
                     self.assertIn("statically linked", kind)
                     held = [word.decode() for word in GLIBC if word in data]
                     self.assertEqual(held, [], "the program holds glibc's words")
+
+    def test_the_library_links_glibc_alone_and_dynamically(self):
+        libraries = {}
+        for name, files in DOWNLOADS.items():
+            if not name.startswith(LIBRARY_PACKAGES):
+                continue
+            for path, data in files.items():
+                # The shared library in libostrelmarrick0, the static one
+                # (an ar archive) in libostrelmarrick-dev, and nothing else.
+                if data.startswith(b"\x7fELF"):
+                    self.assertTrue(name.startswith("libostrelmarrick0_"), name + ": " + path)
+                    libraries[name + ": " + path] = data
+                elif data.startswith(b"!<arch>\n"):
+                    self.assertTrue(name.startswith("libostrelmarrick-dev_"), name + ": " + path)
+        self.assertEqual(len(libraries), len(MACHINES))
+        with tempfile.NamedTemporaryFile() as copy:
+            for label, data in libraries.items():
+                with self.subTest(label):
+                    copy.seek(0)
+                    copy.truncate()
+                    copy.write(data)
+                    copy.flush()
+                    dynamic = subprocess.run(["readelf", "--dynamic", "--wide", copy.name],
+                                             stdout=subprocess.PIPE, check=True,
+                                             env=dict(os.environ, LC_ALL="C")).stdout.decode()
+                    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+                    # glibc's libc.so.6, and on some machines its loader
+                    # (ld-linux-aarch64.so.1, which holds the stack guard).
+                    self.assertEqual(needed[0], "libc.so.6")
+                    for name in needed[1:]:
+                        self.assertRegex(name, r"^(ld-linux[-a-z0-9_.]*|ld64)\.so\.\d+$")
+                    self.assertIn(b"GLIBC_2.", data)
 
 
 if __name__ == "__main__":

@@ -10,9 +10,10 @@
 # this runs as root, one by another user, give
 # byte-identical dist/: the Debian
 # packages, RPMs, Arch Linux packages and tar.gz files of every Linux machine,
-# the zips (Windows and DOS, 64-bit Windows), the browser page, and the winget
-# and Scoop manifests of the zips. The packages' folders are 0755 and their
-# files 0644 or 0755 all the
+# the library's packages of each, the zips (Windows and DOS, 64-bit Windows),
+# the browser page, and the winget and Scoop manifests of the zips. The
+# packages' folders are 0755 and their files 0644 or 0755 (the library's links
+# 0777, as links are) all the
 # same.
 # Usage: reproducible.sh <source dir>
 set -euo pipefail
@@ -83,7 +84,8 @@ done
 # (Windows and DOS, 64-bit Windows) and the browser page.
 machines="$(($(wc -l < "$work/one/other_linux_machines.tsv") + 1))"
 arch_packages="$(find "$work/one" -path '*/arch/PKGBUILD' | wc -l)"
-artefacts=$((3 * machines + arch_packages + 3))
+# The library's two packages of each machine.
+artefacts=$((5 * machines + arch_packages + 3))
 for zip in win32-dos win64; do
   grep -q -- "-$zip\.zip\$" "$work/one/sums" || fail "no $zip zip among the artefacts"
 done
@@ -101,5 +103,5 @@ modes="$(for deb in "$dist"/*.deb; do dpkg-deb -c "$deb"; done | awk '{print $1}
          for zip in "$dist"/*.zip; do unzip -Z "$zip"; done | awk '/^[-d]/ {print $1}'
          for rpm in "$dist"/*.rpm; do rpm -qp --qf '[%{FILEMODES:perms}\n]' "$rpm"; done
          for package in "$dist"/*.pkg.tar.zst; do bsdtar -tvf "$package"; done | awk '{print $1}')"
-unexpected="$(sort -u <<<"$modes" | grep -vxE 'drwxr-xr-x|-rw-r--r--|-rwxr-xr-x' || true)"
+unexpected="$(sort -u <<<"$modes" | grep -vxE 'drwxr-xr-x|-rw-r--r--|-rwxr-xr-x|lrwxrwxrwx' || true)"
 [ -z "$unexpected" ] || fail "modes under umask 077: $unexpected"

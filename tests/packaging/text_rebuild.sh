@@ -6,8 +6,9 @@
 # scripts/build runs them: on a copy of the sources, built whole in a folder
 # of its own by Ninja, one edit at a time, each followed by the build and a
 # look into every download of dist/:
-# - a line added to LICENSE: each Debian package's copyright file, each
-#   tar.gz's LICENSE, each zip's LICENSE.TXT and the browser page;
+# - a line added to LICENSE: each Debian package's copyright file (the
+#   library's packages' too), each tar.gz's LICENSE, each zip's LICENSE.TXT
+#   and the browser page;
 # - a line added to musl's notice (packaging/notices/musl.txt): each Debian
 #   package's copyright file and each tar.gz's NOTICES;
 # - a line added to the Windows programs' notice (win32-dos.txt): the zip's
@@ -28,7 +29,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 # What a build without the tests reads.
 src="$work/src" build="$work/build"
 mkdir "$src"
-cp -R "$root"/{CMakeLists.txt,LICENSE,README.md,cmake,man,packaging,platform,targets,translator} "$src/"
+cp -R "$root"/{CMakeLists.txt,LICENSE,README.md,cmake,library,man,packaging,platform,targets,translator} "$src/"
 cmake -S "$src" -B "$build" -G Ninja -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 cmake --build "$build" --target dist >/dev/null
@@ -44,11 +45,17 @@ edited() {
   cmake --build "$build" --target dist >/dev/null
   rm -rf "$work/unpacked"
   mkdir "$work/unpacked"
-  debs=() bundles=()
-  for deb in "$dist"/*.deb; do
+  debs=() bundles=() library_copyrights=()
+  for deb in "$dist"/ostrel-marrick_*.deb; do
     debs+=("$work/unpacked/$(basename "$deb")")
     dpkg-deb -x "$deb" "${debs[-1]}"
     for page in "${debs[-1]}"/usr/share/man/man1/*.1.gz; do gunzip "$page"; done
+  done
+  # The library's packages: each one's copyright file.
+  for deb in "$dist"/libostrelmarrick*.deb; do
+    name="$(basename "$deb")"
+    dpkg-deb -x "$deb" "$work/unpacked/$name"
+    library_copyrights+=("$work/unpacked/$name/usr/share/doc/${name%%_*}/copyright")
   done
   for bundle in "$dist"/*.tar.gz; do
     # Each unpacks into a folder named as its file.
@@ -82,6 +89,7 @@ holds() {
 echo "A line of the licence that the test adds." >>"$src/LICENSE"
 edited "A line of the licence that the test adds."
 holds "the copyright files" "${debs[@]/%//usr/share/doc/ostrel-marrick/copyright}"
+holds "the library packages' copyright files" "${library_copyrights[@]}"
 holds "the LICENSE files" "${bundles[@]/%//LICENSE}"
 holds "the zip's licence" "$zip"/*/LICENSE.TXT
 holds "the 64-bit Windows zip's licence" "$zip64"/*/LICENSE.TXT
