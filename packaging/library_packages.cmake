@@ -10,8 +10,7 @@
 # - libostrelmarrick0: the shared library (component "library");
 # - libostrelmarrick-dev: the headers, the static library, the link
 #   libostrelmarrick.so, the pkg-config file and the CMake package
-#   (component "development"), and the section-3 pages of man/ where there
-#   are any;
+#   (component "development"), and its section-3 page;
 # each with the copyright file (LICENSE, and why no notice of others is
 # owed) and the changelog in /usr/share/doc/<package>/; libostrelmarrick0
 # with lintian's override too.
@@ -36,18 +35,11 @@ include(GNUInstallDirs)
 # Debian's flags (those dpkg-buildflags gives, without debugging
 # information), no compiler's name in the objects, and no path of this build
 # in them either, so that every builder makes the same packages.
-# A 32-bit machine's library reads images of 2 GiB and more, as the tools do
-# (64-bit file offsets); no off_t is part of its interface.
 add_compile_options(-O2 -fstack-protector-strong -Wformat -Werror=format-security
-                    -D_FORTIFY_SOURCE=2 -D_FILE_OFFSET_BITS=64 -fno-ident
+                    -D_FORTIFY_SOURCE=2 -fno-ident
                     -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
                     -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 add_subdirectory(${PROJECT_SOURCE_DIR}/library ${PROJECT_BINARY_DIR}/library)
-# Where the processor lacks an instruction for what the code asks (counting a
-# word's zero bits on 64-bit RISC-V: __clzdi2), GCC calls a routine of its
-# runtime library, which the library takes from libgcc.a, after the C
-# library, as GCC links any program: no more shared library is needed.
-target_link_libraries(ostrelmarrick PRIVATE gcc)
 
 # The packages' own files.
 set(PACKAGE_MAINTAINER "${AUTHOR} <pellam@example.org>" CACHE STRING
@@ -61,29 +53,13 @@ dep5_text(LICENSE_TEXT "${text}")
 string(REGEX REPLACE "^Copyright \\(c\\) " "" COPYRIGHT_HOLDER "${COPYRIGHT_LINE}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/library-copyright ${DEBIAN_DIR}/copyright @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${DEBIAN_DIR}/changelog @ONLY)
-# The man pages of the library's functions, section 3, gzipped as Debian has
-# them.
-file(GLOB section3_pages ${PROJECT_SOURCE_DIR}/man/*.3)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man)
 add_custom_command(OUTPUT ${DEBIAN_DIR}/changelog.gz
   COMMAND ${GZIP} -9 -n -k -f ${DEBIAN_DIR}/changelog
   DEPENDS ${DEBIAN_DIR}/changelog
   COMMENT "Compressing the library packages' changelog"
   VERBATIM)
 set(gzipped ${DEBIAN_DIR}/changelog.gz)
-set(man3_gzipped)
-foreach(page ${section3_pages})
-  get_filename_component(name ${page} NAME)
-  set(copy ${DEBIAN_DIR}/man3/${name})
-  add_custom_command(OUTPUT ${copy}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${page} ${copy}
-    COMMAND ${GZIP} -9 -n -f ${copy}
-    DEPENDS ${page}
-    COMMENT "Compressing ${name}"
-    VERBATIM)
-  list(APPEND man3_gzipped ${copy}.gz)
-endforeach()
-add_custom_target(library-package-files ALL DEPENDS ${gzipped} ${man3_gzipped})
+add_custom_target(library-package-files ALL DEPENDS ${gzipped})
 set(packages ${RUNTIME_PACKAGE} ${DEVELOPMENT_PACKAGE})
 set(components library development)
 foreach(package component IN ZIP_LISTS packages components)
@@ -94,9 +70,6 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/${RUNTIME_PACKAGE}.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${RUNTIME_PACKAGE}
         COMPONENT library)
-if(man3_gzipped)
-  install(FILES ${man3_gzipped} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
-endif()
 
 # What library_deb.py takes: this build, its tools, the machine, and the
 # symbols file that the runtime package declares.

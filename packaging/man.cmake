@@ -4,18 +4,7 @@
 # texts (targets/tools.cmake), the Linux machines and the release date, and
 # compressed (gzip -n: no name or time stamp, so that the result is
 # reproducible) for installing.
-find_program(GZIP gzip REQUIRED)
-
-# add_gzipped(<target> <file>): makes <file>.gz, reproducibly, in every build.
-function(add_gzipped target file)
-  get_filename_component(name ${file} NAME)
-  add_custom_command(OUTPUT ${file}.gz
-    COMMAND ${GZIP} -9 -n -k -f ${file}
-    DEPENDS ${file}
-    COMMENT "Compressing ${name}"
-    VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${file}.gz)
-endfunction()
+include(${PROJECT_SOURCE_DIR}/packaging/gzipped.cmake)
 
 # add_man_page(<tool>): the page of the tool <tool> of TOOLS, which names the
 # other one under SEE ALSO.

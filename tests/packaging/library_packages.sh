@@ -62,11 +62,13 @@ $overridden
 expected:
 $want"
 
-# The section-3 pages that libostrelmarrick-dev carries: those of man/.
+# The section-3 pages that libostrelmarrick-dev carries: one of each of
+# man/*.3.in.
 pages=""
-for page in "$source"/man/*.3; do
-  [ -e "$page" ] && pages+="-rw-r--r-- ./usr/share/man/man3/$(basename "$page").gz"$'\n'
+for page in "$source"/man/*.3.in; do
+  [ -e "$page" ] && pages+="-rw-r--r-- ./usr/share/man/man3/$(basename "$page" .in).gz"$'\n'
 done
+[ -n "$pages" ] || fail "man/ holds no section-3 page"
 # The expected contents: type and mode, path, and a link's target.
 contents() {
   dpkg-deb -c "$1" | awk '$1 !~ /^d/ {
