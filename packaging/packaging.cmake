@@ -399,6 +399,21 @@ foreach(build ${LIBRARY_PACKAGE_BUILDS})
             ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/library_deb.py
             ${CMAKE_BINARY_DIR}/cross/${build}/library_debs.json ${DIST_DIR})
 endforeach()
+# The Python module's package, python3-ostrelmarrick, for this machine's
+# python3 (python_deb.py), with the copyright file and the changelog of this
+# machine's library packages, as it holds the library compiled in.
+if(PYTHON_MODULE_BUILT AND "${DEBIAN_ARCHITECTURE}" IN_LIST LIBRARY_PACKAGE_ARCHITECTURES)
+  set(library_debian ${CMAKE_BINARY_DIR}/cross/library-${DEBIAN_ARCHITECTURE}/debian)
+  list(APPEND dist_commands
+    COMMAND ${PROJECT_SOURCE_DIR}/packaging/pinned.sh ${RELEASE_EPOCH}
+            ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/python_deb.py
+            ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/python/deb ${DIST_DIR} ${PROJECT_VERSION}
+            ${DEBIAN_ARCHITECTURE} ${PACKAGE_MAINTAINER}
+            ${library_debian}/copyright ${library_debian}/changelog.gz)
+  set(PYTHON_PACKAGE ${DIST_DIR}/python3-ostrelmarrick_${PROJECT_VERSION}_${DEBIAN_ARCHITECTURE}.deb)
+elseif(PYTHON_MODULE_BUILT)
+  leave_out("the Python module's Debian package" "this machine's library packages are left out")
+endif()
 if(BROWSER_PAGE)
   list(APPEND dist_commands COMMAND ${CMAKE_COMMAND} -E copy ${BROWSER_PAGE} ${DIST_DIR})
 endif()
@@ -409,6 +424,9 @@ add_custom_target(dist
   COMMENT "Making the packages in ${DIST_DIR}"
   VERBATIM)
 add_dependencies(dist ${PACKAGE_TARGETS} ${POSIX_CROSS_BUILDS} ${LIBRARY_PACKAGE_BUILDS})
+if(PYTHON_PACKAGE)
+  add_dependencies(dist python_module)
+endif()
 
 # The winget and Scoop manifests of the Windows zips, in dist/winget/ and
 # dist/scoop/, made once the zips are (manifests.py). WINDOWS_ZIPS lists each

@@ -483,8 +483,9 @@ def check_examples(page, folder, work):
 
 # ------------------------------------------------------------------- README
 
-# The tools' downloads, and the library's Debian packages.
-DOWNLOAD = re.compile(r"(?:ostrel-marrick[-_]|\blibostrelmarrick(?:0|-dev)_)"
+# The tools' downloads, and the library's and the Python module's Debian
+# packages.
+DOWNLOAD = re.compile(r"(?:ostrel-marrick[-_]|\b(?:libostrelmarrick(?:0|-dev)|python3-ostrelmarrick)_)"
                       r"[0-9A-Za-z.~+_-]*?\.(?:deb|rpm|pkg\.tar\.zst|tar\.gz|zip|html)")
 # Where the README states a version: a download's or a folder's name
 # ("ostrel-marrick_0.1_amd64.deb", "libostrelmarrick-dev_0.1_amd64.deb",

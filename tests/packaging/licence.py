@@ -71,7 +71,10 @@ THIRD_PARTY = ("packaging/schemas/",)
 MANIFESTS = ("winget/", "scoop/")
 GLIBC = (b"GLIBC", b"glibc", b"GNU C Library")
 # The Debian packages of every machine: the tools', and the library's two.
-LIBRARY_PACKAGES = ("libostrelmarrick0_", "libostrelmarrick-dev_")
+# The Python module's package, of this machine only, holds the library
+# compiled in, with the library packages' copyright file.
+PYTHON_PACKAGE = "python3-ostrelmarrick_"
+LIBRARY_PACKAGES = ("libostrelmarrick0_", "libostrelmarrick-dev_", PYTHON_PACKAGE)
 PACKAGES = ("ostrel-marrick", "libostrelmarrick0", "libostrelmarrick-dev")
 # What the library packages' copyright file says of the code of others.
 LIBRARY_COMMENT = (
@@ -269,14 +272,17 @@ class Licence(unittest.TestCase):
 
     def test_each_debian_package_grants_it_for_every_file(self):
         machines = dict((architecture, processor) for processor, architecture in MACHINES)
-        debs = [name for name in DOWNLOADS if name.endswith(".deb")]
+        debs = [name for name in DOWNLOADS
+                if name.endswith(".deb") and not name.startswith(PYTHON_PACKAGE)]
+        pythons = [name for name in DOWNLOADS if name.startswith(PYTHON_PACKAGE)]
+        self.assertEqual(len(pythons), 1, "the Python module's package of this machine")
         # The tools' package of every machine, and the library's two.
         for package in PACKAGES:
             self.assertEqual(sorted(re.sub(r".*_", "", name)[:-4] for name in debs
                                     if name.startswith(package + "_")),
                              sorted(machines), package)
         self.assertEqual(len(debs), len(PACKAGES) * len(machines))
-        for name in debs:
+        for name in debs + pythons:
             with self.subTest(name):
                 package = name.split("_")[0]
                 architecture = re.sub(r".*_", "", name)[:-4]
@@ -432,14 +438,17 @@ class Licence(unittest.TestCase):
             if not name.startswith(LIBRARY_PACKAGES):
                 continue
             for path, data in files.items():
-                # The shared library in libostrelmarrick0, the static one
-                # (an ar archive) in libostrelmarrick-dev, and nothing else.
+                # The shared library in libostrelmarrick0 (and compiled into
+                # the Python module), the static one (an ar archive) in
+                # libostrelmarrick-dev, and nothing else.
                 if data.startswith(b"\x7fELF"):
-                    self.assertTrue(name.startswith("libostrelmarrick0_"), name + ": " + path)
+                    self.assertTrue(name.startswith(("libostrelmarrick0_", PYTHON_PACKAGE)),
+                                    name + ": " + path)
                     libraries[name + ": " + path] = data
                 elif data.startswith(b"!<arch>\n"):
                     self.assertTrue(name.startswith("libostrelmarrick-dev_"), name + ": " + path)
-        self.assertEqual(len(libraries), len(MACHINES))
+        # Each machine's shared library, and the Python module's C part.
+        self.assertEqual(len(libraries), len(MACHINES) + 1)
         with tempfile.NamedTemporaryFile() as copy:
             for label, data in libraries.items():
                 with self.subTest(label):

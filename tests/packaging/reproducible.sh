@@ -84,8 +84,9 @@ done
 # (Windows and DOS, 64-bit Windows) and the browser page.
 machines="$(($(wc -l < "$work/one/other_linux_machines.tsv") + 1))"
 arch_packages="$(find "$work/one" -path '*/arch/PKGBUILD' | wc -l)"
-# The library's two packages of each machine.
-artefacts=$((5 * machines + arch_packages + 3))
+# The library's two packages of each machine, and the Python module's
+# package of this one.
+artefacts=$((5 * machines + arch_packages + 3 + 1))
 for zip in win32-dos win64; do
   grep -q -- "-$zip\.zip\$" "$work/one/sums" || fail "no $zip zip among the artefacts"
 done
