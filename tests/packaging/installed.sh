@@ -26,9 +26,17 @@ for tool in ostrel marrick; do
   lint="$(zcat "$page" | mandoc -Tlint 2>&1; zcat "$page" | groff -ww -z -man 2>&1)"
   if [ -n "$lint" ]; then echo "FAIL: man page $tool.1: $lint"; exit 1; fi
 done
-# Nothing but the tools and their pages is installed.
+# Nothing but the tools and their pages, and the library (library/), is
+# installed.
 found="$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
-want="./bin/marrick ./bin/ostrel ./share/man/man1/marrick.1.gz ./share/man/man1/ostrel.1.gz "
+lib="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")"
+want="./bin/marrick ./bin/ostrel ./include/ostrelmarrick.h ./include/ostrelmarrick/statuses.h \
+./$lib/cmake/OstrelMarrick/OstrelMarrickConfig.cmake \
+./$lib/cmake/OstrelMarrick/OstrelMarrickConfigVersion.cmake \
+./$lib/cmake/OstrelMarrick/OstrelMarrickTargets-release.cmake \
+./$lib/cmake/OstrelMarrick/OstrelMarrickTargets.cmake ./$lib/libostrelmarrick.a \
+./$lib/libostrelmarrick.so.0.1 ./$lib/pkgconfig/ostrelmarrick.pc \
+./share/man/man1/marrick.1.gz ./share/man/man1/ostrel.1.gz ./share/man/man3/ostrelmarrick.3.gz "
 [ "$found" = "$want" ] || { echo "FAIL: installed files: $found"; exit 1; }
 
 for tool in ostrel marrick; do

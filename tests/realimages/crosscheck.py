@@ -60,14 +60,16 @@ def objdump_sections(paths):
     return found
 
 
-def run_all(runs, banner_lines):
-    """Runs each (tool, image, address or None), all from one shell, and
+def run_all(runs, banner_lines=BANNER_LINES):
+    """Runs each (tool, image, address or None), all from one shell (a tool
+    is a program's path, or a command as a list of words), and
     returns (status, lines after the banner) of each run, and what they wrote
     to the standard error; None for the runs when their output does not come
     apart into one block per run. A NUL, which no output holds (a name ends at
     its first NUL), separates one run's output from the next."""
     script = "".join('%s %s%s; printf "\\0%%d\\0" $?\n' % (
-        " ".join(shlex.quote(word) for word in tool), shlex.quote(path),
+        " ".join(shlex.quote(word) for word in ([tool] if isinstance(tool, str) else tool)),
+        shlex.quote(path),
         "" if address is None else " %X" % address)
         for tool, path, address in runs)
     done = subprocess.run(["sh", "-c", script], stdin=subprocess.DEVNULL,
