@@ -11,7 +11,6 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <ctype.h>
 #include <string.h>
 
 #include <ostrelmarrick.h>
@@ -486,7 +485,11 @@ static int add_statuses(PyObject* module) {
         size_t length = strlen(statuses[i].name);
         if (length >= sizeof name) return -1;
         for (size_t c = 0; c <= length; ++c)
-            name[c] = (char)toupper((unsigned char)statuses[i].name[c]);
+            /* In ASCII, whatever the locale (a Turkish one capitalises i as
+             * a dotted capital). */
+            name[c] = statuses[i].name[c] >= 'a' && statuses[i].name[c] <= 'z'
+                          ? (char)(statuses[i].name[c] - 'a' + 'A')
+                          : statuses[i].name[c];
         if (PyModule_AddIntConstant(module, name, statuses[i].number) != 0) return -1;
     }
     return 0;

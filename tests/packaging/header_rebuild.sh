@@ -27,7 +27,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 # What a build without the tests reads.
 mkdir "$work/src"
-cp -R "$root"/{CMakeLists.txt,LICENSE,README.md,cmake,library,man,packaging,platform,targets,translator} "$work/src/"
+cp -R "$root"/{CMakeLists.txt,LICENSE,README.md,cmake,library,man,packaging,platform,pyproject.toml,python,setup.py,targets,translator} "$work/src/"
 for header in platform/probe.h translator/probe.h; do
   echo "// A header of the test." > "$work/src/$header"
 done

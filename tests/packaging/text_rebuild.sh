@@ -29,7 +29,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 # What a build without the tests reads.
 src="$work/src" build="$work/build"
 mkdir "$src"
-cp -R "$root"/{CMakeLists.txt,LICENSE,README.md,cmake,library,man,packaging,platform,targets,translator} "$src/"
+cp -R "$root"/{CMakeLists.txt,LICENSE,README.md,cmake,library,man,packaging,platform,pyproject.toml,python,setup.py,targets,translator} "$src/"
 cmake -S "$src" -B "$build" -G Ninja -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 cmake --build "$build" --target dist >/dev/null
