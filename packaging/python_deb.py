@@ -50,11 +50,10 @@ def main():
     epoch = int(os.environ["SOURCE_DATE_EPOCH"])
     shutil.rmtree(work, ignore_errors=True)
     lib = os.path.join(work, "lib")
-    # No path of this build in the objects, so that every builder makes the
-    # same bytes (the linker's build ID is a sum of them all).
-    prefix_maps = " -ffile-prefix-map=%s=. -ffile-prefix-map=%s=." % (
-        os.path.abspath(source), os.path.abspath(work))
-    environment = dict(os.environ, CFLAGS=HARDENING["CFLAGS"] + prefix_maps,
+    # No debugging information, which would name the folders of this build
+    # (and the linker's build ID is a sum of it all), so that every builder,
+    # at any path, makes the same bytes; dh_strip would drop it anyway.
+    environment = dict(os.environ, CFLAGS=HARDENING["CFLAGS"] + " -g0",
                        LDFLAGS=HARDENING["LDFLAGS"])
     run([sys.executable, "setup.py", "-q", "egg_info", "--egg-base", work,
          "build", "--force", "--build-base", os.path.join(work, "setuptools"),
