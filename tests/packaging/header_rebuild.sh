@@ -38,7 +38,8 @@ sed -i 's|^#include <stdint.h>$|&\n#include "probe.h"|' "$work/src/translator/co
 grep -q '"probe.h"' "$work/src/translator/config.h" || fail "config.h includes no <stdint.h>"
 [ -n "${Musl_ROOT:-}" ] && [ -d "$Musl_ROOT/usr/lib" ] ||
   fail "no unpacked musl in Musl_ROOT ('${Musl_ROOT:-}'), as scripts/build gives the build (tests/packaging/CMakeLists.txt passes it on)"
-cmake -S "$work/src" -B "$work/build" -G Ninja -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON >/dev/null
+cmake -S "$work/src" -B "$work/build" -G Ninja -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON \
+  "-DPython3_EXECUTABLE=${Python3_EXECUTABLE:?the python3 of the build under test}" >/dev/null
 cmake --build "$work/build" -j "$(nproc)" >/dev/null
 
 # nothing_to_do <when>: a build now would run no command.

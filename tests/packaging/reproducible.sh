@@ -32,7 +32,8 @@ build() {
   (
     umask "$2"
     export TZ="$3"
-    cmake -S "$root" -B "$work/$1" -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON >/dev/null
+    cmake -S "$root" -B "$work/$1" -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON \
+      "-DPython3_EXECUTABLE=${Python3_EXECUTABLE:?the python3 of the build under test}" >/dev/null
     cmake --build "$work/$1" -j "$(nproc)" >/dev/null
     cmake --build "$work/$1" --target dist >/dev/null
     # In one order, whatever the language the build ran in (the shell sorts
@@ -74,10 +75,11 @@ if [ "$(id -u)" = 0 ]; then
     bash -c "$(declare -f build); set -euo pipefail; root='$work/sources' work='$work' build three 022 UTC"
   builds+=(three)
 fi
-cat "$work/one/sums"
+# The differences first, where a short log shows them; the sums after.
 for other in "${builds[@]}"; do
   diff "$work/one/sums" "$work/$other/sums" || fail "builds one and $other differ"
 done
+cat "$work/one/sums"
 # A Debian package, an RPM and a tar.gz for each Linux machine, an Arch Linux
 # package for each whose build filled in a PKGBUILD (where Arch Linux or a
 # port of it has the machine; x86-64 and ARM64 at least), the two zips

@@ -30,7 +30,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 src="$work/src" build="$work/build"
 mkdir "$src"
 cp -R "$root"/{CMakeLists.txt,LICENSE,README.md,cmake,library,man,packaging,platform,pyproject.toml,python,setup.py,targets,translator} "$src/"
-cmake -S "$src" -B "$build" -G Ninja -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON >/dev/null
+cmake -S "$src" -B "$build" -G Ninja -DBUILD_TESTING=OFF -DREQUIRE_ALL=ON \
+  "-DPython3_EXECUTABLE=${Python3_EXECUTABLE:?the python3 of the build under test}" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 cmake --build "$build" --target dist >/dev/null
 
