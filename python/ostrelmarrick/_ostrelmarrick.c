@@ -279,9 +279,38 @@ static int collect(void* context, const om_section* section, uint16_t index) {
     return 0;
 }
 
-static PyObject* make_range(module_state* state, const om_range* range) {
-    return PyObject_CallFunction(state->range, "kkk", (unsigned long)range->start,
-                                 (unsigned long)range->end, (unsigned long)range->length);
+/* A named tuple of cls (a class of _types.py, which exec_module checked is a
+ * class of tuples) holding the count items, whose references it takes: made
+ * as tuple.__new__ makes one, without calling the class (its Python __new__
+ * and an argument tuple cost more than the tuple itself, and a listing makes
+ * three for each section). NULL with an exception set where an item is NULL
+ * or memory ran out. */
+static PyObject* new_named(PyObject* cls, PyObject** items, Py_ssize_t count) {
+    PyObject* made = NULL;
+    for (Py_ssize_t i = 0; i < count; ++i)
+        if (items[i] == NULL) goto done;
+    made = ((PyTypeObject*)cls)->tp_alloc((PyTypeObject*)cls, count);
+    if (made == NULL) goto done;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyTuple_SET_ITEM(made, i, items[i]);
+        items[i] = NULL;
+    }
+done:
+    for (Py_ssize_t i = 0; i < count; ++i) Py_XDECREF(items[i]);
+    return made;
+}
+
+static PyObject* number(uint32_t value) { return PyLong_FromUnsignedLong(value); }
+
+/* A range of start and length: the section's own int objects, start and
+ * length, where they hold the same values (first and last), as they do. */
+static PyObject* make_range(module_state* state, const om_range* range, uint32_t first,
+                            PyObject* start, uint32_t last, PyObject* length) {
+    PyObject* items[3] = {
+        range->start == first ? Py_NewRef(start) : number(range->start),
+        number(range->end),
+        range->length == last ? Py_NewRef(length) : number(range->length)};
+    return new_named(state->range, items, 3);
 }
 
 /* The name up to its first NUL, at most 8 bytes. */
@@ -292,17 +321,31 @@ static PyObject* printed_name(const unsigned char name[8]) {
 }
 
 static PyObject* make_section(module_state* state, const om_section* section, size_t index) {
-    PyObject* file_range = make_range(state, &section->file_range);
-    PyObject* memory_range = file_range ? make_range(state, &section->memory_range) : NULL;
+    PyObject* virtual_size = number(section->virtual_size);
+    PyObject* virtual_address = number(section->virtual_address);
+    PyObject* size_of_raw_data = number(section->size_of_raw_data);
+    PyObject* pointer_to_raw_data = number(section->pointer_to_raw_data);
     PyObject* made = NULL;
-    if (memory_range != NULL)
-        made = PyObject_CallFunction(
-            state->section, "nNy#kkkkOO", (Py_ssize_t)index, printed_name(section->name),
-            (const char*)section->name, (Py_ssize_t)8, (unsigned long)section->virtual_size,
-            (unsigned long)section->virtual_address, (unsigned long)section->size_of_raw_data,
-            (unsigned long)section->pointer_to_raw_data, file_range, memory_range);
-    Py_XDECREF(file_range);
-    Py_XDECREF(memory_range);
+    if (virtual_size != NULL && virtual_address != NULL && size_of_raw_data != NULL &&
+        pointer_to_raw_data != NULL) {
+        PyObject* items[9] = {
+            PyLong_FromSize_t(index),
+            printed_name(section->name),
+            PyBytes_FromStringAndSize((const char*)section->name, 8),
+            Py_NewRef(virtual_size),
+            Py_NewRef(virtual_address),
+            Py_NewRef(size_of_raw_data),
+            Py_NewRef(pointer_to_raw_data),
+            make_range(state, &section->file_range, section->pointer_to_raw_data,
+                       pointer_to_raw_data, section->size_of_raw_data, size_of_raw_data),
+            make_range(state, &section->memory_range, section->virtual_address,
+                       virtual_address, section->virtual_size, virtual_size)};
+        made = new_named(state->section, items, 9);
+    }
+    Py_XDECREF(virtual_size);
+    Py_XDECREF(virtual_address);
+    Py_XDECREF(size_of_raw_data);
+    Py_XDECREF(pointer_to_raw_data);
     return made;
 }
 
@@ -394,9 +437,11 @@ static PyObject* translate(PyObject* module, PyObject* args, PyObject* keywords,
         ;
     else if (status != om_success)
         raise_outcome(state, &from, status, NULL);
-    else
-        result = PyObject_CallFunction(state->match, "kHN", (unsigned long)match.address,
-                                       match.index, printed_name(match.name));
+    else {
+        PyObject* items[3] = {number(match.address), PyLong_FromLong(match.index),
+                              printed_name(match.name)};
+        result = new_named(state->match, items, 3);
+    }
     close_source(&from);
     return result;
 }
@@ -495,6 +540,14 @@ static int add_statuses(PyObject* module) {
     return 0;
 }
 
+/* Whether cls is a class of tuples, whose objects new_named() may make as
+ * tuple.__new__ makes them; else raises TypeError. */
+static int tuple_class(PyObject* cls) {
+    if (PyType_Check(cls) && PyType_IsSubtype((PyTypeObject*)cls, &PyTuple_Type)) return 1;
+    PyErr_Format(PyExc_TypeError, "ostrelmarrick._types holds %R, not a named tuple", cls);
+    return 0;
+}
+
 static int exec_module(PyObject* module) {
     module_state* state = state_of(module);
     PyObject* types = PyImport_ImportModule("ostrelmarrick._types");
@@ -506,6 +559,8 @@ static int exec_module(PyObject* module) {
     Py_DECREF(types);
     if (state->error == NULL || state->section == NULL || state->match == NULL ||
         state->range == NULL)
+        return -1;
+    if (!tuple_class(state->section) || !tuple_class(state->match) || !tuple_class(state->range))
         return -1;
     if (add_statuses(module) != 0) return -1;
     return PyModule_AddStringConstant(module, "__version__", om_version());

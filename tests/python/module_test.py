@@ -145,6 +145,36 @@ class ModuleTest(unittest.TestCase):
         self.assertEqual(om.Range._fields, ("start", "end", "length"))
         for kind in (om.Section, om.Match, om.Range, om.Error):
             self.assertEqual(kind.__module__, "ostrelmarrick")
+        # The C part makes them without calling the classes: they are the
+        # classes' own all the same, and travel as they do.
+        match = om.rva_to_offset(IMAGE, 0x1010)
+        for value, kind in ((text, om.Section), (text.file_range, om.Range),
+                            (text.memory_range, om.Range), (match, om.Match)):
+            with self.subTest(kind.__name__):
+                self.assertIs(type(value), kind)
+                self.assertEqual(pickle.loads(pickle.dumps(value)), value)
+                self.assertEqual(repr(value), repr(kind(*value)))
+        self.assertEqual(text._replace(index=7).index, 7)
+
+    def test_the_classes_must_be_tuples(self):
+        # The C part fills in tuples: a class of _types.py that is not one
+        # is refused when the C part is set up, rather than written into.
+        from ostrelmarrick import _types
+        import importlib.util
+
+        class Loose:
+            pass
+        spec = importlib.util.find_spec("ostrelmarrick._ostrelmarrick")
+        for name in ("Section", "Range", "Match"):
+            with self.subTest(name):
+                kept = getattr(_types, name)
+                setattr(_types, name, Loose)
+                try:
+                    again = importlib.util.module_from_spec(spec)
+                    with self.assertRaisesRegex(TypeError, "Loose.*not a named tuple"):
+                        spec.loader.exec_module(again)
+                finally:
+                    setattr(_types, name, kept)
 
     def test_lookups(self):
         # (function, address, Match or None where no section holds it)
