@@ -18,7 +18,7 @@ set -euo pipefail
 export LC_ALL=C
 dist="$1" arch="$2" tools="$3" version="$4" python="$5"
 emulator="${6:-}"
-runner="$(cd "$(dirname "$0")/.." && pwd)/e2e/run_native.py"
+source "$(dirname "$0")/installed_root.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 command -v pacman >/dev/null || fail "no pacman here (Debian: pacman-package-manager)"
 command -v bsdtar >/dev/null || fail "no bsdtar here (Debian: libarchive-tools)"
@@ -26,12 +26,7 @@ package="$dist/ostrel-marrick-$version-1-$arch.pkg.tar.zst"
 [ -f "$package" ] || fail "no $(basename "$package") in $dist"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# The root holds the folders that a system's own packages own; the package
-# must leave nothing in it but pacman's database (pacman removes the folders
-# that the package names and no other installed package does, empty).
-root="$work/root"
-mkdir -p "$root/usr/bin" "$root/usr/share/man/man1" "$root/usr/share/licenses"
-before="$(cd "$root" && find . | sort)"
+make_root
 mkdir -p "$root/var/lib/pacman"
 cat > "$work/pacman.conf" <<CONF
 [options]
@@ -75,24 +70,12 @@ installed="$(in_root -U --noscriptlet -dd "$package" 2>&1)" || fail "pacman -U: 
 [ "$(in_root -Q ostrel-marrick)" = "ostrel-marrick $version-1" ] || fail "not installed"
 checked="$(in_root -Qkk ostrel-marrick 2>&1)" || fail "pacman -Qkk: $checked"
 [ "$checked" = "ostrel-marrick: 13 total files, 0 altered files" ] || fail "pacman -Qkk: $checked"
-for tool in ostrel marrick; do
-  cmp -s "$root/usr/bin/$tool" "$tools/$tool" || fail "$tool differs from the one built"
-  MANWIDTH=80 man -l "$root/usr/share/man/man1/$tool.1.gz" 2>/dev/null | grep -qE "There +are +no +options" ||
-    fail "$tool.1.gz does not render"
-done
+check_programs
 echo "ok   $(basename "$package") installed and checked"
 
-status=0
-for part in e2e hostile; do
-  "$python" "$runner" "$part" --ostrel "$root/usr/bin/ostrel" --marrick "$root/usr/bin/marrick" \
-    ${emulator:+--emulator "$emulator"} --work "$work/runs-$part" || status=1
-done
+run_table
 
 removed="$(in_root -R ostrel-marrick 2>&1)" || fail "pacman -R: $removed"
 if in_root -Q ostrel-marrick >/dev/null 2>&1; then fail "still installed after pacman -R"; fi
-after="$(cd "$root" && find . -not -path ./var -not -path ./var/lib -not -path ./var/lib/pacman \
-           -not -path './var/lib/pacman/*' | sort)"
-left="$(comm -13 <(echo "$before") <(echo "$after"))"
-[ -z "$left" ] || fail "left behind: $left"
-echo "ok   removed, nothing left but pacman's database"
+nothing_left var/lib/pacman pacman
 exit "$status"

@@ -17,7 +17,7 @@ set -euo pipefail
 export LC_ALL=C
 dist="$1" arch="$2" tools="$3" version="$4" python="$5"
 emulator="${6:-}"
-runner="$(cd "$(dirname "$0")/.." && pwd)/e2e/run_native.py"
+source "$(dirname "$0")/installed_root.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 for tool in rpm unshare; do
   command -v "$tool" >/dev/null || fail "no $tool here (Debian: $([ "$tool" = rpm ] && echo rpm || echo util-linux))"
@@ -26,12 +26,7 @@ package="$dist/ostrel-marrick-$version-1.$arch.rpm"
 [ -f "$package" ] || fail "no $(basename "$package") in $dist"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# The root holds the folders that a system's own packages own, as rpm
-# leaves to them the folders it makes for a package's files; the package must
-# leave that root as it found it.
-root="$work/root"
-mkdir -p "$root/usr/bin" "$root/usr/share/man/man1" "$root/usr/share/licenses"
-before="$(cd "$root" && find . | sort)"
+make_root
 # rpm on that root alone, its database in the root's /var/lib/rpm.
 in_root() {
   unshare --user --map-root-user -- rpm --root "$root" --dbpath /var/lib/rpm "$@"
@@ -60,24 +55,12 @@ installed="$(in_root -i --nodeps --ignorearch "$package" 2>&1)" || fail "rpm -i:
 [ "$(in_root -q ostrel-marrick)" = "ostrel-marrick-$version-1.$arch" ] || fail "not installed"
 verified="$(in_root -V ostrel-marrick 2>&1)" || fail "rpm -V: $verified"
 [ -z "$verified" ] || fail "rpm -V: $verified"
-for tool in ostrel marrick; do
-  cmp -s "$root/usr/bin/$tool" "$tools/$tool" || fail "$tool differs from the one built"
-  MANWIDTH=80 man -l "$root/usr/share/man/man1/$tool.1.gz" 2>/dev/null | grep -qE "There +are +no +options" ||
-    fail "$tool.1.gz does not render"
-done
+check_programs
 echo "ok   $(basename "$package") installed and verified"
 
-status=0
-for part in e2e hostile; do
-  "$python" "$runner" "$part" --ostrel "$root/usr/bin/ostrel" --marrick "$root/usr/bin/marrick" \
-    ${emulator:+--emulator "$emulator"} --work "$work/runs-$part" || status=1
-done
+run_table
 
 removed="$(in_root -e ostrel-marrick 2>&1)" || fail "rpm -e: $removed"
 if in_root -q ostrel-marrick >/dev/null 2>&1; then fail "still installed after rpm -e"; fi
-after="$(cd "$root" && find . -not -path ./var -not -path ./var/lib -not -path ./var/lib/rpm \
-           -not -path './var/lib/rpm/*' | sort)"
-left="$(comm -13 <(echo "$before") <(echo "$after"))"
-[ -z "$left" ] || fail "left behind: $left"
-echo "ok   removed, nothing left but rpm's database"
+nothing_left var/lib/rpm rpm
 exit "$status"
