@@ -188,18 +188,27 @@ def corpus_rows(folder, ostrel, marrick, api, names, module_folder):
 
 
 
-def corpus_times(rows, rounds):
+def corpus_times(rows, rounds, short_rounds):
     """The median wall time of each row's pipeline (output to /dev/null),
-    over interleaved rounds after one unmeasured round."""
+    over interleaved rounds after one unmeasured round: rounds of them, or
+    short_rounds for a row whose unmeasured run took less than a second (the
+    C library's and the Python module's take some tens of milliseconds, which
+    a few rounds measure no better than to a tenth)."""
     times = {label: [] for label, _ in rows}
+    wanted = {}
     environment = dict(os.environ, PEFILE_CORPUS=PEFILE_CORPUS, MODULE_CORPUS=MODULE_CORPUS)
-    for round_ in range(rounds + 1):
+    for round_ in range(max(rounds, short_rounds) + 1):
         for label, command in rows:
+            if round_ and len(times[label]) == wanted[label]:
+                continue
             start = time.perf_counter()
             subprocess.run(["bash", "-c", command], stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=environment)
+            took = time.perf_counter() - start
             if round_:
-                times[label].append(time.perf_counter() - start)
+                times[label].append(took)
+            else:
+                wanted[label] = short_rounds if took < 1 else rounds
     return {label: statistics.median(values) for label, values in times.items()}
 
 
@@ -218,10 +227,11 @@ def api_answers(api, names, files):
         THREADS, "the same" if same else "DIFFER", format(answered, ","), format(files, ","))
 
 
-def measure(folder, ostrel, marrick, api, module_folder, rounds=5):
+def measure(folder, ostrel, marrick, api, module_folder, rounds=5, short_rounds=25):
     """Makes the corpus in folder and measures it: real (its count of real
     images), files, size (in bytes), rows, load (the load average as the
-    measuring began), started (then, UTC), medians (by row), rounds, answers
+    measuring began), started (then, UTC), medians (by row), rounds and
+    short_rounds (those of a row under a second), answers
     (the C library's agreement) and module (None where the Python module was
     measured, else why it was not)."""
     real, files = corpus(folder, CORPUS_FILES)
@@ -236,7 +246,8 @@ def measure(folder, ostrel, marrick, api, module_folder, rounds=5):
     answers = api_answers(api, names, files)
     load = os.getloadavg()[0]
     started = datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M")
-    medians = corpus_times(rows, rounds)
+    medians = corpus_times(rows, rounds, short_rounds)
     return types.SimpleNamespace(real=real, files=files, size=size, rows=rows, load=load,
                                  started=started, medians=medians, rounds=rounds,
+                                 short_rounds=short_rounds,
                                  answers=answers, module=module)

@@ -284,11 +284,12 @@ def corpus_lines(measured):
              "by its path (om_image_path), on 1 thread or on %d, each thread with its own "
              "om_image and the next name: om_sections (Ostrel's listing) or om_rva_to_offset"
              "(0x%s); the floor is the same process opening each file, reading its first 4 KiB "
-             "and closing it. %s Output to /dev/null; median of %d interleaved rounds after one "
-             "unmeasured round. Run %s UTC on %d cores, the load average %.2f as it began."
+             "and closing it. %s Output to /dev/null; median of %d interleaved rounds (%d for a "
+             "run under a second) after one unmeasured round. Run %s UTC on %d cores, the load "
+             "average %.2f as it began."
              % (format(m.files, ","), format(m.size // (KIB * KIB), ","), m.real, CORPUS_RVA,
                 CORPUS_OFFSET, CORPUS_RVA, corpus.THREADS, CORPUS_RVA, module, m.rounds,
-                m.started, os.cpu_count(), m.load), "",
+                m.short_rounds, m.started, os.cpu_count(), m.load), "",
              "| Run | Median wall time | Files per second |", "|---|---:|---:|"]
     for label, _ in m.rows:
         seconds = m.medians[label]
