@@ -463,7 +463,7 @@ class Server:
                 requests.append(self.path)
 
         self.server = http.server.ThreadingHTTPServer((loopback.address(), 0), Handler)
-        self.url = "http://%s:%d/" % self.server.server_address
+        self.url = loopback.page_address(self.server)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def close(self):

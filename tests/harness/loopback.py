@@ -5,6 +5,7 @@ and connect to on this machine alone: as its configuration names "localhost"
 (/etc/hosts, through the resolver), never a literal address."""
 
 import socket
+import urllib.parse
 
 
 def address():
@@ -20,3 +21,10 @@ def address():
             return host
     raise SystemExit("this machine's configuration gives localhost no loopback address "
                      "(/etc/hosts): %s" % ", ".join(sorted({entry[4][0] for entry in found})))
+
+
+def page_address(server):
+    """Where a browser finds the root of an HTTP server that a test started
+    on address() (its socketserver's bound host and port)."""
+    host, port = server.server_address[:2]
+    return urllib.parse.urlunsplit(("http", "%s:%d" % (host, port), "/", "", ""))
