@@ -4,7 +4,7 @@
 # (packaging.cmake includes this where it makes the machine's Debian package):
 # the same programs, compressed man pages, LICENSE and NOTICES as that
 # package, the licence and the notices in /usr/share/licenses/<name>/.
-# rpmbuild packs them by the spec file rpm/ostrel-marrick.spec
+# rpmbuild packs them by the recipe rpm/ostrel-marrick.recipe
 # (rpm/make_rpm.sh), makepkg by arch/PKGBUILD (arch/make_pkg.sh); both
 # files are filled in here for this machine.
 #
@@ -62,10 +62,10 @@ else()
          RPM_CHANGELOG_DATE "${RELEASE_CHANGELOG_DATE}")
   set(RPM_SUMMARY "${PACKAGE_SUMMARY}")
   set(RPM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-  set(spec ${CMAKE_BINARY_DIR}/rpm/${CPACK_PACKAGE_NAME}.spec)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/rpm/ostrel-marrick.spec ${spec} @ONLY)
+  set(recipe ${CMAKE_BINARY_DIR}/rpm/${CPACK_PACKAGE_NAME}.recipe)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/rpm/ostrel-marrick.recipe ${recipe} @ONLY)
   string(APPEND linux_package_commands "execute_process(COMMAND [==[${PROJECT_SOURCE_DIR}/packaging/rpm/make_rpm.sh]==]
-  [==[${spec}]==] ${RPM_ARCHITECTURE} [==[${DIST_DIR}]==]${quoted_files}
+  [==[${recipe}]==] ${RPM_ARCHITECTURE} [==[${DIST_DIR}]==]${quoted_files}
   COMMAND_ERROR_IS_FATAL ANY)\n")
 endif()
 

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Pellam
-# Makes the RPM of one machine's tools with rpmbuild: the spec file (as
+# Makes the RPM of one machine's tools with rpmbuild: its recipe (as
 # packaging/rpm_arch.cmake filled it in) packs the files given, which are copied
 # into a work folder as its sources, for the machine named (rpmbuild
 # --target), into <output dir>. The package is the same for every builder
 # and folder under SOURCE_DATE_EPOCH (which packaging/pinned.sh sets): the
-# spec file pins every time stamp and the build host's name, and rpmbuild
+# recipe pins every time stamp and the build host's name, and rpmbuild
 # records none of its folders.
-# Usage: make_rpm.sh <spec file> <RPM's name of the machine> <output dir> <file>...
+# Usage: make_rpm.sh <recipe> <RPM's name of the machine> <output dir> <file>...
 set -euo pipefail
-spec="$1" arch="$2" output="$3"
+recipe="$1" arch="$2" output="$3"
 shift 3
 : "${SOURCE_DATE_EPOCH:?make_rpm.sh runs under SOURCE_DATE_EPOCH}"
 work="$(mktemp -d)"
@@ -24,6 +24,6 @@ env -i PATH="/usr/bin:/bin:/usr/sbin:/sbin" HOME="$work" SOURCE_DATE_EPOCH="$SOU
     --define "_topdir $work/top" --define "_sourcedir $work/sources" \
     --define "_rpmdir $work/rpms" --define "_build_name_fmt %%{NAME}-%%{VERSION}-%%{RELEASE}.%%{ARCH}.rpm" \
     --define "_tmppath $work/tmp" \
-    "$spec" >"$work/rpmbuild.log" 2>&1 || { cat "$work/rpmbuild.log" >&2; exit 1; }
+    "$recipe" >"$work/rpmbuild.log" 2>&1 || { cat "$work/rpmbuild.log" >&2; exit 1; }
 mkdir -p "$output"
 cp "$work"/rpms/*.rpm "$output/"

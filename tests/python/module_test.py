@@ -164,15 +164,15 @@ class ModuleTest(unittest.TestCase):
 
         class Loose:
             pass
-        spec = importlib.util.find_spec("ostrelmarrick._ostrelmarrick")
+        found = importlib.util.find_spec("ostrelmarrick._ostrelmarrick")
         for name in ("Section", "Range", "Match"):
             with self.subTest(name):
                 kept = getattr(_types, name)
                 setattr(_types, name, Loose)
                 try:
-                    again = importlib.util.module_from_spec(spec)
+                    again = importlib.util.module_from_spec(found)
                     with self.assertRaisesRegex(TypeError, "Loose.*not a named tuple"):
-                        spec.loader.exec_module(again)
+                        found.loader.exec_module(again)
                 finally:
                     setattr(_types, name, kept)
 
